@@ -1,0 +1,109 @@
+"""Shared helpers for the picture generators: deterministic PNG output,
+noise, and small shape and colour utilities. Everything here is seeded, so
+a run always yields the same bytes."""
+
+import os
+import zlib
+import struct
+
+import numpy as np
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), '..', '..'))
+
+
+def asset_path(name):
+    return os.path.join(ROOT, 'assets', name)
+
+
+def save_png(path, rgb):
+    """Writes an 8-bit RGB PNG (colour type 2) with no ancillary chunks, so
+    the bytes depend only on the pixels."""
+    rgb = np.ascontiguousarray(rgb, dtype=np.uint8)
+    height, width, channels = rgb.shape
+    assert channels == 3
+    rows = np.zeros((height, 1 + width * 3), dtype=np.uint8)
+    rows[:, 1:] = rgb.reshape(height, width * 3)  # filter type 0 on every row
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body) & 0xffffffff)
+
+    header = struct.pack('>IIBBBBB', width, height, 8, 2, 0, 0, 0)
+    png = (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) +
+           chunk(b'IDAT', zlib.compress(rows.tobytes(), 9)) + chunk(b'IEND', b''))
+    with open(path, 'wb') as f:
+        f.write(png)
+
+
+def to_u8(img):
+    return np.clip(np.rint(np.asarray(img) * 255.0), 0, 255).astype(np.uint8)
+
+
+def smoothstep(e0, e1, x):
+    t = np.clip((x - e0) / (e1 - e0), 0.0, 1.0)
+    return t * t * (3.0 - 2.0 * t)
+
+
+def grid(width, height, supersample=1):
+    """Pixel-centre coordinates, x and y in units of the picture height,
+    centred on the picture; y grows upward."""
+    w, h = width * supersample, height * supersample
+    ys, xs = np.mgrid[0:h, 0:w].astype(np.float64)
+    x = (xs + 0.5 - w / 2.0) / h
+    y = (h / 2.0 - (ys + 0.5)) / h
+    return x * 2.0, y * 2.0
+
+
+def downsample(img, factor):
+    if factor == 1:
+        return img
+    h, w = img.shape[0] // factor, img.shape[1] // factor
+    return img.reshape(h, factor, w, factor, *img.shape[2:]).mean(axis=(1, 3))
+
+
+class ValueNoise:
+    """Smooth value noise on a periodic lattice, deterministic per seed."""
+
+    def __init__(self, seed, size=256):
+        rng = np.random.default_rng(seed)
+        self.size = size
+        self.table = rng.random((size, size))
+
+    def __call__(self, x, y):
+        n = self.size
+        xi = np.floor(x)
+        yi = np.floor(y)
+        fx = x - xi
+        fy = y - yi
+        xi = xi.astype(np.int64) % n
+        yi = yi.astype(np.int64) % n
+        x1 = (xi + 1) % n
+        y1 = (yi + 1) % n
+        t = self.table
+        ux = fx * fx * (3 - 2 * fx)
+        uy = fy * fy * (3 - 2 * fy)
+        a = t[yi, xi] * (1 - ux) + t[yi, x1] * ux
+        b = t[y1, xi] * (1 - ux) + t[y1, x1] * ux
+        return a * (1 - uy) + b * uy
+
+    def fbm(self, x, y, octaves=5, lacunarity=2.0, gain=0.5):
+        total = np.zeros_like(x)
+        amp = 0.5
+        norm = 0.0
+        for i in range(octaves):
+            # a fixed rotation-free offset per octave hides lattice alignment
+            total += amp * self(x + 17.3 * i, y + 31.7 * i)
+            norm += amp
+            x = x * lacunarity
+            y = y * lacunarity
+            amp *= gain
+        return total / norm
+
+
+def fire_palette(t):
+    """Maps heat 0..1 to black, deep red, orange, yellow and white."""
+    t = np.clip(t, 0.0, 1.0)
+    r = smoothstep(0.05, 0.45, t)
+    g = smoothstep(0.3, 0.8, t)
+    b = smoothstep(0.65, 1.0, t)
+    return np.stack([r, g * 0.85 + b * 0.15, b * 0.9], axis=-1)
