@@ -1,0 +1,12 @@
+// Pictures from the asset store, decoded to 8-bit RGBA rows from the top.
+#pragma once
+#include "gl/gl_api.h"
+
+// A GL texture from the "GFX" asset: its own size, GL_RGBA, mipmaps made by
+// the driver, the picture's top row at t = 0. Returns 0, with no texture
+// object made, when the picture is missing or cannot be decoded.
+GLuint loadTexture(int id, GLint wrap, GLint filter);
+
+// Decoded RGBA pixels of a "GFX" asset, or null; free with freePicture.
+unsigned char* decodePicture(int id, int& width, int& height);
+void freePicture(unsigned char* pixels);

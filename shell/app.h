@@ -1,0 +1,12 @@
+// The program: the display-mode question, window creation, the frame loop
+// and the shutdown. The two live programs differ only in `fixedMode`: no
+// question, always full screen, the desktop taken as 1024 x 768.
+#pragma once
+
+int runProgram(bool fixedMode);
+
+// The loop's key handling after a frame: F1 flips the statistics overlay,
+// Enter resets the statistics and flashes. Both keys are cleared.
+void handleKeys();
+
+extern const char programTitle[];

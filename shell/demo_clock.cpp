@@ -1,0 +1,86 @@
+#include "shell/demo_clock.h"
+
+#include <cmath>
+
+#include "director/scenes.h"
+#include "shell/frame_timer.h"
+#include "shell/music.h"
+
+DemoClock demoClock;
+
+const float sceneBars[sceneCount] = {
+    0.0f, 0.0f, 0.0f, 2.0f,
+    1.0f - 2.0f * sceneShift, 2.0f * sceneShift,
+    2.0f, 2.0f, 2.0f, 2.0f, 4.0f,
+    1.0f - 2.0f * sceneShift, 1.0f, 4.0f,
+};
+float sceneSwitchTimes[sceneCount];
+
+void fillSceneSwitchTimes() {
+    for (int i = 0; i < sceneCount; ++i) {
+        float previous = i == 0 ? 0.0f : sceneSwitchTimes[i - 1];
+        sceneSwitchTimes[i] = previous + sceneBars[i] * barLength;
+    }
+}
+
+void resetStatistics() {
+    demoClock.fpsSum = 0.0f;
+    demoClock.fpsMin = fpsMinStart;
+    demoClock.fpsMax = 0.0f;
+    demoClock.frameCount = 0;
+}
+
+// pi as the float 3.1415927, widened: demoTime runs 100 degrees per second.
+static constexpr double demoTimePerSecond = 100.0 * double(3.1415927f) / 180.0;
+
+static void updateStatistics() {
+    DemoClock& c = demoClock;
+    c.frameCount += 1;
+    frameTimer->update();
+    c.previousTimerSeconds = c.timerSeconds;
+    c.timerSeconds = frameTimer->totalSeconds();
+    c.demoTime = static_cast<float>(double(c.timerSeconds) * demoTimePerSecond);
+
+    c.fps = static_cast<float>(1.0 / (double(c.timerSeconds) - double(c.previousTimerSeconds)));
+    if (!(c.fps >= 0.0f)) c.fps = 0.0f;  // negative or not a number
+    if (c.fps > fpsCeiling) c.fps = 0.0f;
+
+    c.fpsSum += c.fps;
+    c.fpsAverage = static_cast<float>(double(c.fpsSum) / double(c.frameCount));
+    if (c.fps < c.fpsMin) c.fpsMin = c.fps;
+    if (c.fps > c.fpsMax) c.fpsMax = c.fps;
+}
+
+static void followMusic() {
+    DemoClock& c = demoClock;
+    if (!c.musicReleased) c.musicTime = static_cast<float>(musicControl.positionSeconds());
+    if (c.sceneIndex < sceneCount && c.musicTime >= sceneSwitchTimes[c.sceneIndex]) {
+        c.sceneIndex += 1;
+        if (c.sceneIndex > sceneCount - 1) c.sceneIndex = 3;
+        switchScene(sceneTypeTable[c.sceneIndex]);
+    }
+    c.bar = static_cast<int32_t>(std::floor(double(c.musicTime) / double(barLength)));
+    c.step = static_cast<int32_t>(
+        std::floor((double(c.musicTime) - double(c.bar) * double(barLength)) / double(stepLength)));
+}
+
+static void runPreRoll() {
+    DemoClock& c = demoClock;
+    if (c.timerSeconds >= preRoll / 4 && sceneSettings.currentSceneType < 1) switchScene(1);
+    if (c.timerSeconds >= preRoll / 2 && sceneSettings.currentSceneType < 2) switchScene(2);
+    if (c.timerSeconds >= preRoll) {
+        // After the final scene the request is only counted.
+        if (!c.musicReleased) musicControl.play();
+        c.musicStarted = true;
+        c.loopCount += 1;
+    }
+}
+
+void clockStep() {
+    updateStatistics();
+    if (demoClock.musicStarted) {
+        followMusic();
+    } else {
+        runPreRoll();
+    }
+}

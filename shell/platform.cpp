@@ -1,0 +1,36 @@
+#include "shell/platform.h"
+
+#include <SDL.h>
+
+bool platformMessageBox(const char* text, const char* caption, MessageBoxKind kind) {
+    if (kind != MessageBoxKind::Question) {
+        Uint32 flags = kind == MessageBoxKind::Error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
+        SDL_ShowSimpleMessageBox(flags, caption, text, nullptr);
+        return true;
+    }
+    // SDL has no question icon; the information box stands in for it.
+    const SDL_MessageBoxButtonData buttons[] = {
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
+    };
+    SDL_MessageBoxData box{};
+    box.flags = SDL_MESSAGEBOX_INFORMATION;
+    box.title = caption;
+    box.message = text;
+    box.numbuttons = 2;
+    box.buttons = buttons;
+    int pressed = 0;
+    if (SDL_ShowMessageBox(&box, &pressed) != 0) return false;
+    return pressed == 1;
+}
+
+static int64_t sdlFrequency() { return static_cast<int64_t>(SDL_GetPerformanceFrequency()); }
+static int64_t sdlCount() { return static_cast<int64_t>(SDL_GetPerformanceCounter()); }
+
+const CounterSource platformCounter{sdlFrequency, sdlCount};
+
+void* platformGlLookup(const char* name) { return SDL_GL_GetProcAddress(name); }
+
+MessageBoxFunction showMessageBox = platformMessageBox;
+CounterSource counterSource = platformCounter;
+GlProcLookup glProcLookup = platformGlLookup;

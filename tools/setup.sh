@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, testing and running the show
+# need. Only missing packages are installed; `apt-get update` runs at most
+# once. Pass --tools to also install what the asset and music generators need.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config
+  libsdl2-dev libmpg123-dev libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri
+  libstb-dev libgtest-dev
+  xvfb xauth xdotool x11-utils imagemagick
+  lame sox libsox-fmt-mp3 mpg123 ffmpeg
+)
+if [[ "${1:-}" == "--tools" ]]; then
+  packages+=(python3 python3-numpy python3-pil xfonts-base libfreetype-dev)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+sudo=""
+if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
+echo "installing: ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+if ! $sudo apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null 2>&1; then
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
