@@ -121,6 +121,15 @@ static void readDrawableSize() {
 
 static void setWindowIcon();
 
+void prepareScreen(int width, int height) {
+    screenWidth = width;
+    screenHeight = height;
+    demoClock.fpsMin = fpsMinStart;
+    demoClock.fpsMax = 0.0f;
+    buildStarMesh(starSize);
+    screenLayout = computeScreenLayout(screenWidth, screenHeight);
+}
+
 bool createWindow(const char* title, bool fixedMode) {
     if (fixedMode) {
         desktopWidth = 1024;
@@ -134,12 +143,7 @@ bool createWindow(const char* title, bool fixedMode) {
         desktopWidth = desktop.w;
         desktopHeight = desktop.h;
     }
-    screenWidth = fullscreen ? desktopWidth : windowWidth;
-    screenHeight = fullscreen ? desktopHeight : windowHeight;
-    demoClock.fpsMin = fpsMinStart;
-    demoClock.fpsMax = 0.0f;
-    buildStarMesh(starSize);
-    screenLayout = computeScreenLayout(screenWidth, screenHeight);
+    prepareScreen(fullscreen ? desktopWidth : windowWidth, fullscreen ? desktopHeight : windowHeight);
 
     setPixelFormat();
     if (!openWindow(title)) {

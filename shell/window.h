@@ -33,6 +33,11 @@ extern ScreenLayout screenLayout;
 
 ScreenLayout computeScreenLayout(int width, int height);
 
+// What window creation sets before the context exists: the screen size,
+// the frame statistics' bounds, the star mesh and the layout. The off-screen
+// capture calls it too, so both start the show from the same state.
+void prepareScreen(int width, int height);
+
 // Creates the window, the GL context, opens the music and starts the
 // pipeline. On failure everything made so far is taken down and the reason
 // is in windowError().
