@@ -1,0 +1,28 @@
+// The console window of the boot screens (white frame, title bar, stripes,
+// label, gadgets) and the blinking red box around the crash message.
+#pragma once
+
+enum class FrameColour { White, Console, Black };
+
+struct ConsoleRect {
+    int x, y, w, h;
+    FrameColour colour;
+};
+
+constexpr int consoleFrameRectCount = 22;
+constexpr int crashBoxRectCount = 4;
+
+// Rectangle i (0 to 21, in drawing order) of the window frame for a screen of
+// width x height pixels.
+ConsoleRect consoleFrameRect(int i, int width, int height);
+
+// Rectangle i (0 to 3) of the crash box around a text whose lines start at
+// consoleLeft.
+ConsoleRect crashBoxRect(int i, int consoleLeft);
+
+// The frame and its label, then additive blending for the console text.
+void drawConsoleFrame();
+
+// The red box while cos(2 * sceneAge) > 0, then texturing and additive
+// blending for the crash text.
+void drawCrashBox(float sceneAge);
