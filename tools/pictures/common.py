@@ -107,3 +107,102 @@ def fire_palette(t):
     g = smoothstep(0.3, 0.8, t)
     b = smoothstep(0.65, 1.0, t)
     return np.stack([r, g * 0.85 + b * 0.15, b * 0.9], axis=-1)
+
+
+def sample(img, x, y):
+    """Bilinear lookup of img (H x W) at fractional pixel positions, clamped
+    at the border."""
+    h, w = img.shape[:2]
+    x = np.clip(x, 0, w - 1.001)
+    y = np.clip(y, 0, h - 1.001)
+    x0 = np.floor(x).astype(np.int64)
+    y0 = np.floor(y).astype(np.int64)
+    fx = x - x0
+    fy = y - y0
+    a = img[y0, x0] * (1 - fx) + img[y0, x0 + 1] * fx
+    b = img[y0 + 1, x0] * (1 - fx) + img[y0 + 1, x0 + 1] * fx
+    return a * (1 - fy) + b * fy
+
+
+def box_blur(img, radius):
+    """Separable box blur with clamped edges; three passes approximate a
+    Gaussian."""
+    if radius < 1:
+        return img
+    out = img
+    for axis in (0, 1):
+        n = out.shape[axis]
+        pad = [(0, 0)] * out.ndim
+        pad[axis] = (radius + 1, radius)
+        c = np.cumsum(np.pad(out, pad, mode='edge'), axis=axis)
+        hi = np.take(c, np.arange(2 * radius + 1, 2 * radius + 1 + n), axis=axis)
+        lo = np.take(c, np.arange(0, n), axis=axis)
+        out = (hi - lo) / (2 * radius + 1)
+    return out
+
+
+def gaussian_blur(img, radius):
+    for _ in range(3):
+        img = box_blur(img, radius)
+    return img
+
+
+def flames(mask, seed, length, turbulence, scale, tongues=6.0, steps=48):
+    """Heat field of flames rising from a shape.
+
+    mask: H x W coverage 0..1 of the burning shape. Every pixel looks down at
+    `steps` points up to `length` pixels below it, each pushed sideways by
+    turbulence that grows with height, and keeps the hottest falling-off
+    contribution; tongue noise stretched upward breaks the sheet into
+    licks. Returns heat 0..1."""
+    h, w = mask.shape
+    noise = ValueNoise(seed)
+    ys, xs = np.mgrid[0:h, 0:w].astype(np.float64)
+    u = xs / scale
+    v = ys / scale
+    wobble_x = (noise.fbm(u * 1.0, v * 1.0, 4) - 0.5) * 2.0
+    wobble_y = (noise.fbm(u * 1.0 + 40.0, v * 1.0 + 13.0, 4) - 0.5) * 2.0
+    tongue = noise.fbm(u * tongues, v * tongues * 0.25 + 7.0, 4)
+    tongue = smoothstep(0.25, 0.75, tongue)
+    heat = mask.astype(np.float64).copy()
+    for i in range(1, steps + 1):
+        s = length * i / steps
+        rise = i / steps
+        dx = wobble_x * turbulence * rise
+        dy = wobble_y * turbulence * 0.5 * rise
+        src = sample(mask, xs + dx, ys + s + dy)
+        falloff = (1.0 - rise) ** 1.6
+        contribution = src * falloff * (0.35 + 0.65 * tongue ** (0.5 + rise * 2.0))
+        heat = np.maximum(heat, contribution)
+    return heat
+
+
+def bevel_light(mask, radius, light=(-0.6, 0.7)):
+    """Lambert-like shading of a mask seen as a rounded relief: the blurred
+    mask is a height field; returns (height, shade) with shade in -1..1."""
+    height = gaussian_blur(mask.astype(np.float64), radius)
+    gy, gx = np.gradient(height)
+    gx *= radius * 2.0
+    gy *= radius * 2.0
+    lx, ly = light
+    # y grows downward in the image, light y is given upward
+    shade = (-gx * lx + gy * ly) / np.sqrt(1.0 + gx * gx + gy * gy)
+    return height, shade
+
+
+def text_mask(text, font_file, size, width, height, position, spacing=0):
+    """Coverage of text rendered with a TrueType font, anti-aliased by PIL."""
+    from PIL import Image, ImageDraw, ImageFont
+    font = ImageFont.truetype(font_file, size)
+    image = Image.new('L', (width, height), 0)
+    draw = ImageDraw.Draw(image)
+    x, y = position
+    if spacing == 0:
+        draw.text((x, y), text, font=font, fill=255, anchor='mm')
+    else:
+        total = sum(font.getlength(ch) for ch in text) + spacing * (len(text) - 1)
+        cx = x - total / 2
+        for ch in text:
+            draw.text((cx, y), ch, font=font, fill=255, anchor='lm')
+            cx += font.getlength(ch) + spacing
+    return np.asarray(image, dtype=np.float64) / 255.0
