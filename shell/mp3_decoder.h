@@ -1,0 +1,26 @@
+// Decodes a whole MP3 file with libmpg123 into 16-bit stereo at one rate.
+// The encoder's delay and padding are removed, so the first sample is the
+// first sample of the music and the length equals the source's.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class DecodeFailure { None, Unreadable, NoAudio };
+
+struct DecodedAudio {
+    std::vector<int16_t> samples; // interleaved left, right
+    DecodeFailure failure = DecodeFailure::None;
+    std::string reason;           // why it failed, for the one-line report
+
+    int64_t frames() const { return static_cast<int64_t>(samples.size() / 2); }
+};
+
+// The longest audio kept from one file; a longer file plays its first part.
+constexpr int maxDecodedMinutes = 30;
+
+// Reads `path` and decodes it, resampling other rates and mono to `rate`
+// stereo. A missing, unreadable or non-regular file is Unreadable; a file in
+// which no MPEG frame is found within libmpg123's resync limit, or which
+// yields no samples, is NoAudio. A damaged file keeps what decodes.
+DecodedAudio decodeMp3File(const char* path, int rate);

@@ -1,0 +1,110 @@
+#include "shell/sound_device.h"
+
+#include <SDL.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "shell/stream_mixer.h"
+
+namespace {
+
+// About 23 ms at 44100 Hz: short enough for the position to follow the
+// sound closely, long enough not to starve on a busy machine.
+constexpr int bufferFrames = 1024;
+
+bool fileExists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+bool soundServerSocket(const char* name) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return runtime && *runtime && fileExists(std::string(runtime) + "/" + name);
+}
+
+bool alsaCardPresent() {
+    // Lists " 0 [PCH            ]: ..." per card, or "--- no soundcards ---".
+    std::ifstream cards("/proc/asound/cards");
+    std::string line;
+    while (std::getline(cards, line)) {
+        size_t first = line.find_first_not_of(' ');
+        if (first != std::string::npos && std::isdigit(static_cast<unsigned char>(line[first])))
+            return true;
+    }
+    return false;
+}
+
+// The SDL drivers worth trying, best first. Probing a back-end without its
+// server or card makes it (ALSA above all) print lines of noise, so only
+// the back-ends whose server or card is visible are tried. A driver the
+// user names in SDL_AUDIODRIVER is taken as it is, except SDL's dummy
+// driver, which keeps no real time.
+std::vector<const char*> candidateDrivers() {
+    if (const char* chosen = std::getenv("SDL_AUDIODRIVER"); chosen && *chosen) {
+        if (SDL_strcasecmp(chosen, "dummy") == 0) return {};
+        return {nullptr};
+    }
+    std::vector<const char*> drivers;
+    if (soundServerSocket("pipewire-0")) drivers.push_back("pipewire");
+    const char* pulseServer = std::getenv("PULSE_SERVER");
+    if ((pulseServer && *pulseServer) || soundServerSocket("pulse/native"))
+        drivers.push_back("pulseaudio");
+    if (alsaCardPresent()) drivers.push_back("alsa");
+    return drivers;
+}
+
+} // namespace
+
+std::unique_ptr<SoundDevice> SoundDevice::open(StreamMixer& mixer) {
+    for (const char* driver : candidateDrivers()) {
+        if (driver) SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
+        bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        if (driver) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+        if (!started) continue;
+
+        std::unique_ptr<SoundDevice> device(new SoundDevice(mixer));
+        SDL_AudioSpec wanted{};
+        wanted.freq = mixer.rate();
+        wanted.format = AUDIO_S16SYS;
+        wanted.channels = 2;
+        wanted.samples = bufferFrames;
+        wanted.callback = &SoundDevice::callback;
+        wanted.userdata = device.get();
+        SDL_AudioSpec obtained{};
+        // No changes allowed: SDL converts to the device's own format.
+        device->device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+        if (device->device_ == 0) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            continue;
+        }
+        // While the callback fills one buffer the device still holds about
+        // two that the listener has not heard yet.
+        device->queuedFrames_ = 2 * static_cast<int64_t>(obtained.samples);
+        SDL_PauseAudioDevice(device->device_, 0);
+        return device;
+    }
+    return nullptr;
+}
+
+SoundDevice::~SoundDevice() {
+    if (device_ == 0) return;
+    SDL_CloseAudioDevice(device_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+const char* SoundDevice::driverName() const {
+    const char* name = SDL_GetCurrentAudioDriver();
+    return name ? name : "unknown";
+}
+
+void SoundDevice::callback(void* self, uint8_t* stream, int length) {
+    auto* device = static_cast<SoundDevice*>(self);
+    std::memset(stream, 0, static_cast<size_t>(length));
+    device->mixer_.fill(reinterpret_cast<int16_t*>(stream), length / 4, device->queuedFrames_);
+}

@@ -1,0 +1,390 @@
+// The music stream layer: exact gapless lengths, the bad-file table, the
+// heard position on the silent output and behind a simulated sound device,
+// stop, loop and release. The MP3s are made at run time with sox and lame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/mp3_decoder.h"
+#include "shell/music_stream.h"
+#include "shell/stream_mixer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int rate = 44100;
+constexpr int64_t toneFrames = 2 * rate; // every generated file lasts 2 s
+constexpr int64_t bytesPerFrame = 4;
+
+double fakeNow = 0.0;
+double fakeClock() { return fakeNow; }
+
+void run(const std::string& command) {
+    ASSERT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0) << command;
+}
+
+std::vector<char> readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path& path, const std::vector<char>& bytes) {
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// One set of files for the whole suite: a stereo sweep (its alignment is
+// unambiguous, unlike a steady tone), a mono 22050 Hz tone and the bad ones.
+class MusicFiles : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/cinderveil-music-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        std::string d = dir.string() + "/";
+        run("sox -n -r 44100 -c 2 -b 16 " + d + "sweep.wav synth 2 sine 300-3000 gain -3");
+        run("sox " + d + "sweep.wav -t raw -e signed -b 16 -L " + d + "sweep.raw");
+        run("lame --quiet -b 128 " + d + "sweep.wav " + d + "sweep.mp3");
+        run("sox -n -r 22050 -c 1 -b 16 " + d + "mono.wav synth 2 sine 440 gain -3");
+        run("lame --quiet -b 64 " + d + "mono.wav " + d + "mono22050.mp3");
+
+        std::vector<char> mp3 = readBytes(dir / "sweep.mp3");
+        writeBytes(dir / "truncated.mp3", std::vector<char>(mp3.begin(), mp3.begin() + mp3.size() / 2));
+        writeBytes(dir / "renamed-wav.mp3", readBytes(dir / "sweep.wav"));
+        writeBytes(dir / "empty.mp3", {});
+        std::mt19937 generator(12345);
+        std::vector<char> noise(100000);
+        for (char& byte : noise) byte = static_cast<char>(generator() & 0xff);
+        writeBytes(dir / "random.mp3", noise);
+        fs::create_directory(dir / "directory.mp3");
+    }
+
+    static void TearDownTestSuite() { fs::remove_all(dir); }
+
+    void SetUp() override { fakeNow = 1000.0; }
+
+    void TearDown() override {
+        musicCloseOutput();
+        musicReplaceClock(nullptr);
+    }
+
+    static std::string path(const char* name) { return (dir / name).string(); }
+
+    static fs::path dir;
+};
+
+fs::path MusicFiles::dir;
+
+TEST_F(MusicFiles, DecodesGaplesslyToTheSourcesExactLengthAndAlignment) {
+    DecodedAudio audio = decodeMp3File(path("sweep.mp3").c_str(), rate);
+    ASSERT_EQ(audio.failure, DecodeFailure::None) << audio.reason;
+    EXPECT_EQ(audio.frames(), toneFrames);
+
+    // The encoder's delay is gone: the decoded sweep lines up with the WAV
+    // at lag 0 and nowhere else within the usual delays of an MP3 encoder.
+    std::vector<char> raw = readBytes(dir / "sweep.raw");
+    ASSERT_EQ(raw.size(), static_cast<size_t>(toneFrames * bytesPerFrame));
+    const int16_t* source = reinterpret_cast<const int16_t*>(raw.data());
+    auto correlation = [&](int lag) {
+        double sum = 0.0;
+        for (int64_t frame = 4000; frame < 12000; ++frame)
+            sum += double(source[frame * 2]) * audio.samples[(frame + lag) * 2];
+        return sum;
+    };
+    int bestLag = 0;
+    for (int lag = -2000; lag <= 2000; ++lag)
+        if (correlation(lag) > correlation(bestLag)) bestLag = lag;
+    EXPECT_EQ(bestLag, 0);
+}
+
+TEST_F(MusicFiles, ReportsLengthInBytesAndSeconds) {
+    ASSERT_TRUE(musicOpenSilentOutput(rate));
+    MusicHandle stream = musicCreateStream(path("sweep.mp3").c_str(), true);
+    ASSERT_NE(stream, 0u);
+    EXPECT_EQ(musicLengthBytes(stream), toneFrames * bytesPerFrame);
+    EXPECT_DOUBLE_EQ(musicBytesToSeconds(stream, musicLengthBytes(stream)), 2.0);
+    EXPECT_TRUE(musicFree(stream));
+}
+
+struct BadFileCase {
+    const char* name;
+    bool plays;              // a stream is created
+    int64_t minFrames;       // its length when it plays
+    int64_t maxFrames;
+};
+
+class BadFiles : public MusicFiles, public testing::WithParamInterface<BadFileCase> {};
+
+TEST_P(BadFiles, EitherPlayWhatDecodesOrFailWithOneLine) {
+    const BadFileCase& c = GetParam();
+    ASSERT_TRUE(musicOpenSilentOutput(rate));
+    testing::internal::CaptureStderr();
+    MusicHandle stream = musicCreateStream(path(c.name).c_str(), true);
+    std::string errors = testing::internal::GetCapturedStderr();
+
+    if (!c.plays) {
+        EXPECT_EQ(stream, 0u);
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_NE(errors.find(c.name), std::string::npos) << errors;
+        EXPECT_NE(errors.find("silent"), std::string::npos) << errors;
+        EXPECT_FALSE(musicPlay(stream));
+        EXPECT_EQ(musicPositionBytes(stream), -1);
+        EXPECT_LT(musicBytesToSeconds(stream, musicPositionBytes(stream)), 0.0);
+        EXPECT_EQ(musicLengthBytes(stream), -1);
+        return;
+    }
+    ASSERT_NE(stream, 0u) << errors;
+    EXPECT_EQ(errors, "");
+    int64_t frames = musicLengthBytes(stream) / bytesPerFrame;
+    EXPECT_GE(frames, c.minFrames);
+    EXPECT_LE(frames, c.maxFrames);
+    EXPECT_TRUE(musicPlay(stream));
+    EXPECT_GE(musicPositionBytes(stream), 0);
+    EXPECT_TRUE(musicFree(stream));
+}
+
+INSTANTIATE_TEST_SUITE_P(MusicStream, BadFiles,
+    testing::Values(BadFileCase{"missing.mp3", false, 0, 0},
+        BadFileCase{"directory.mp3", false, 0, 0},
+        BadFileCase{"empty.mp3", false, 0, 0},
+        BadFileCase{"random.mp3", false, 0, 0},
+        BadFileCase{"renamed-wav.mp3", false, 0, 0},
+        // Half the bytes: about half the sound, give or take a frame.
+        BadFileCase{"truncated.mp3", true, toneFrames * 4 / 10, toneFrames * 6 / 10},
+        // Resampled and made stereo: as long as its source, so it plays at
+        // its own speed.
+        BadFileCase{"mono22050.mp3", true, toneFrames - 44, toneFrames + 44}),
+    [](const testing::TestParamInfo<BadFileCase>& info) {
+        std::string name;
+        for (const char* p = info.param.name; *p && *p != '.'; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+TEST_F(MusicFiles, SilentOutputFollowsTheClockStopsAndWrapsOnLoop) {
+    musicReplaceClock(&fakeClock);
+    ASSERT_TRUE(musicOpenSilentOutput(rate));
+    MusicHandle looping = musicCreateStream(path("sweep.mp3").c_str(), true);
+    MusicHandle once = musicCreateStream(path("sweep.mp3").c_str(), false);
+    ASSERT_NE(looping, 0u);
+    ASSERT_NE(once, 0u);
+    auto seconds = [](MusicHandle stream) { return musicBytesToSeconds(stream, musicPositionBytes(stream)); };
+
+    EXPECT_EQ(musicPositionBytes(looping), 0);
+    fakeNow += 5.0; // nothing moves before play
+    EXPECT_EQ(musicPositionBytes(looping), 0);
+
+    ASSERT_TRUE(musicPlay(looping));
+    ASSERT_TRUE(musicPlay(once));
+    EXPECT_EQ(musicPositionBytes(looping), 0);
+    fakeNow += 0.5;
+    EXPECT_DOUBLE_EQ(seconds(looping), 0.5);
+    fakeNow += 1.25;
+    EXPECT_DOUBLE_EQ(seconds(looping), 1.75);
+    fakeNow += 0.5; // 2.25 s: past the end
+    EXPECT_DOUBLE_EQ(seconds(looping), 0.25);
+    EXPECT_DOUBLE_EQ(seconds(once), 2.0);
+
+    // Stop holds the position, and play goes on from it.
+    ASSERT_TRUE(musicStop(looping));
+    fakeNow += 10.0;
+    EXPECT_DOUBLE_EQ(seconds(looping), 0.25);
+    ASSERT_TRUE(musicPlay(looping));
+    fakeNow += 0.5;
+    EXPECT_DOUBLE_EQ(seconds(looping), 0.75);
+}
+
+TEST_F(MusicFiles, FreedStreamsFailAndHandlesAreNotReused) {
+    ASSERT_TRUE(musicOpenSilentOutput(rate));
+    MusicHandle stream = musicCreateStream(path("sweep.mp3").c_str(), true);
+    ASSERT_NE(stream, 0u);
+    EXPECT_TRUE(musicPlay(stream));
+    EXPECT_TRUE(musicStop(stream));
+    EXPECT_TRUE(musicFree(stream));
+    EXPECT_FALSE(musicFree(stream));
+    EXPECT_FALSE(musicPlay(stream));
+    EXPECT_FALSE(musicStop(stream));
+    EXPECT_EQ(musicPositionBytes(stream), -1);
+    EXPECT_EQ(musicLengthBytes(stream), -1);
+    EXPECT_FALSE(musicFree(0));
+
+    MusicHandle next = musicCreateStream(path("sweep.mp3").c_str(), true);
+    EXPECT_NE(next, 0u);
+    EXPECT_NE(next, stream);
+    EXPECT_EQ(musicPositionBytes(stream), -1);
+}
+
+TEST_F(MusicFiles, NothingOpensBeforeTheOutputAndDummyDriverIsNotAClock) {
+    EXPECT_EQ(musicCreateStream(path("sweep.mp3").c_str(), true), 0u);
+    EXPECT_FALSE(musicOpenOutput(0));
+
+    // SDL's dummy driver runs fast, so it counts as no output at all: one
+    // line of ours and nothing from SDL.
+    const char* saved = std::getenv("SDL_AUDIODRIVER");
+    std::string previous = saved ? saved : "";
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(musicOpenOutput(rate));
+    std::string errors = testing::internal::GetCapturedStderr();
+    if (saved) setenv("SDL_AUDIODRIVER", previous.c_str(), 1);
+    else unsetenv("SDL_AUDIODRIVER");
+    EXPECT_EQ(errors, "cinderveil: no audio output; playing silently\n");
+    EXPECT_NE(musicCreateStream(path("sweep.mp3").c_str(), true), 0u);
+}
+
+TEST_F(MusicFiles, SilentOutputKeepsRealTime) {
+    ASSERT_TRUE(musicOpenSilentOutput(rate));
+    MusicHandle stream = musicCreateStream(path("sweep.mp3").c_str(), false);
+    ASSERT_NE(stream, 0u);
+    using Clock = std::chrono::steady_clock;
+    ASSERT_TRUE(musicPlay(stream));
+    Clock::time_point start = Clock::now();
+    int64_t startBytes = musicPositionBytes(stream);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    int64_t endBytes = musicPositionBytes(stream);
+    Clock::time_point end = Clock::now();
+
+    double heard = musicBytesToSeconds(stream, endBytes - startBytes);
+    double elapsed = std::chrono::duration<double>(end - start).count();
+    EXPECT_NEAR(heard / elapsed, 1.0, 0.01) << heard << " s heard in " << elapsed << " s";
+}
+
+// A sound device simulated in step with the fake clock: it has played
+// `rate` frames a second since time 0, and it asks for each buffer of
+// `chunk` frames when `queue` frames are left in it, or a little later when
+// the callback thread is slow (then fewer are left).
+class SimulatedDevice : public testing::Test {
+protected:
+    static constexpr int chunk = 1024;
+    static constexpr int64_t queue = 2 * chunk;
+    static constexpr int64_t streamFrames = 30000;
+
+    void SetUp() override { fakeNow = 0.0; }
+
+    static std::vector<int16_t> rampSamples() {
+        std::vector<int16_t> samples(streamFrames * 2);
+        for (int64_t frame = 0; frame < streamFrames; ++frame) {
+            samples[frame * 2] = static_cast<int16_t>(frame);
+            samples[frame * 2 + 1] = static_cast<int16_t>(-frame);
+        }
+        return samples;
+    }
+
+    // Time at which buffer `index` (counted from the device's start) is asked for.
+    static double callbackTime(int64_t index, double lateness) {
+        return static_cast<double>(index * chunk - queue) / rate + lateness;
+    }
+
+    std::vector<int16_t> fillBuffer(StreamMixer& mixer) {
+        std::vector<int16_t> out(chunk * 2, 0);
+        mixer.fill(out.data(), chunk, queue);
+        return out;
+    }
+};
+
+TEST_F(SimulatedDevice, PositionIsNeverAheadOfTheSoundAndWrapsOnLoop) {
+    StreamMixer mixer(rate, &fakeClock, false);
+    StreamId stream = mixer.add(rampSamples(), true);
+    ASSERT_NE(stream, 0u);
+
+    std::mt19937 generator(7);
+    std::uniform_real_distribution<double> lateness(0.0, 0.004);
+    const int64_t firstBuffer = 10; // the device played silence before
+    fakeNow = callbackTime(firstBuffer, 0.0) - 0.001;
+    ASSERT_TRUE(mixer.play(stream));
+    EXPECT_EQ(mixer.positionFrames(stream), 0);
+
+    int64_t previous = 0;
+    int wraps = 0;
+    double called = callbackTime(firstBuffer, lateness(generator));
+    for (int64_t buffer = firstBuffer; buffer < firstBuffer + 100; ++buffer) {
+        // A late next callback leaves the position waiting at the end of
+        // what this one can have played.
+        double next = callbackTime(buffer + 1, lateness(generator));
+        fakeNow = called;
+        std::vector<int16_t> out = fillBuffer(mixer);
+        // The buffer carries the stream on from where the last one ended.
+        int64_t expectedFirst = ((buffer - firstBuffer) * chunk) % streamFrames;
+        EXPECT_EQ(out[0], static_cast<int16_t>(expectedFirst));
+        EXPECT_EQ(out[1], static_cast<int16_t>(-expectedFirst));
+
+        for (double t = called; t < next; t += 0.0037) {
+            fakeNow = t;
+            // Stream frames the listener has really heard by now.
+            int64_t truth = std::max<int64_t>(0, static_cast<int64_t>(t * rate) - firstBuffer * chunk);
+            int64_t reported = mixer.positionFrames(stream);
+            ASSERT_GE(reported, 0);
+            ASSERT_LT(reported, streamFrames);
+            int64_t behind = ((truth - reported) % streamFrames + streamFrames) % streamFrames;
+            // Behind only by the callback's delay.
+            EXPECT_LE(behind, 0.0045 * rate) << "at " << t << " s";
+            if (reported < previous) {
+                ++wraps;
+                EXPECT_GT(previous, streamFrames - 2 * chunk) << "went back before the end";
+                EXPECT_LT(reported, 2 * chunk) << "wrapped to somewhere else than the start";
+            }
+            previous = reported;
+        }
+        called = next;
+    }
+    // 100 buffers of 1024 frames pass the end of 30000 frames three times.
+    EXPECT_EQ(wraps, 3);
+}
+
+TEST_F(SimulatedDevice, StopSilencesAtOnceAndPlayResumesFromWhatWasHeard) {
+    StreamMixer mixer(rate, &fakeClock, false);
+    StreamId stream = mixer.add(rampSamples(), false);
+    mixer.setVolume(0.5f);
+    fakeNow = callbackTime(0, 0.0);
+    ASSERT_TRUE(mixer.play(stream));
+    for (int64_t buffer = 0; buffer < 8; ++buffer) {
+        fakeNow = callbackTime(buffer, 0.0);
+        std::vector<int16_t> out = fillBuffer(mixer);
+        EXPECT_EQ(out[2 * 100], static_cast<int16_t>(std::lround(0.5 * (buffer * chunk + 100))));
+    }
+    fakeNow = callbackTime(8, 0.0) - 0.002;
+    int64_t heard = mixer.positionFrames(stream);
+    ASSERT_GT(heard, 0);
+    ASSERT_TRUE(mixer.stop(stream));
+
+    fakeNow = callbackTime(8, 0.0);
+    std::vector<int16_t> out = fillBuffer(mixer);
+    EXPECT_EQ(std::count(out.begin(), out.end(), 0), static_cast<long>(out.size()));
+    fakeNow += 3.0;
+    EXPECT_EQ(mixer.positionFrames(stream), heard);
+
+    mixer.setVolume(1.0f);
+    ASSERT_TRUE(mixer.play(stream));
+    out = fillBuffer(mixer);
+    EXPECT_EQ(out[0], static_cast<int16_t>(heard));
+    EXPECT_EQ(mixer.positionFrames(stream), heard); // not heard yet: still queued behind
+}
+
+TEST_F(SimulatedDevice, AStreamThatEndsStaysAtItsEndInSilence) {
+    StreamMixer mixer(rate, &fakeClock, false);
+    StreamId stream = mixer.add(rampSamples(), false);
+    ASSERT_TRUE(mixer.play(stream));
+    std::vector<int16_t> out;
+    for (int64_t buffer = 2; buffer < 40; ++buffer) {
+        fakeNow = callbackTime(buffer, 0.0);
+        out = fillBuffer(mixer);
+    }
+    EXPECT_EQ(std::count(out.begin(), out.end(), 0), static_cast<long>(out.size()));
+    fakeNow += 1.0;
+    EXPECT_EQ(mixer.positionFrames(stream), streamFrames);
+    EXPECT_EQ(mixer.add({}, true), 0u) << "a stream without one frame";
+}
+
+} // namespace
