@@ -1,0 +1,234 @@
+// The demo clock driven through a replaceable counter and music position:
+// switch times, pre-roll, scene advance, statistics, the end of the music.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "director/envelopes.h"
+#include "director/scenes.h"
+#include "shell/demo_clock.h"
+#include "shell/frame_timer.h"
+#include "shell/music.h"
+#include "shell/platform.h"
+#include "shell/window.h"
+
+namespace {
+int64_t fakeCount = 0;
+int64_t fakeFrequency() { return 1'000'000; }
+int64_t readFakeCount() { return fakeCount; }
+
+int playCalls = 0, positionCalls = 0, releaseCalls = 0;
+double fakePosition = 0.0;
+bool streamReleased = false;
+int callsAfterRelease = 0;
+void fakePlay() {
+    ++playCalls;
+    if (streamReleased) ++callsAfterRelease;
+}
+double fakePositionSeconds() {
+    ++positionCalls;
+    if (streamReleased) ++callsAfterRelease;
+    return fakePosition;
+}
+void fakeRelease() {
+    ++releaseCalls;
+    if (streamReleased) ++callsAfterRelease;
+    streamReleased = true;
+}
+
+class DemoClockTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        counterSource = {fakeFrequency, readFakeCount};
+        musicControl = {fakePlay, fakePositionSeconds, fakeRelease};
+        fakeCount = 0;
+        fakePosition = 0.0;
+        playCalls = positionCalls = releaseCalls = callsAfterRelease = 0;
+        streamReleased = false;
+        demoClock = DemoClock{};
+        envelopeA = envelopeB = envelopeC = flashEnvelope = Envelope{};
+        screenWidth = 1024;
+        screenHeight = 768;
+        screenLayout = computeScreenLayout(1024, 768);
+        delete frameTimer;
+        frameTimer = new FrameTimer;
+        fillSceneSwitchTimes();
+        switchScene(sceneTypeTable[0]);
+    }
+    void TearDown() override {
+        counterSource = platformCounter;
+        musicControl = streamMusicControl;
+    }
+    // One frame at the given timer second.
+    void frameAt(double seconds) {
+        fakeCount = static_cast<int64_t>(std::llround(seconds * 1e6));
+        clockStep();
+        updateEnvelopes();
+    }
+    // Runs the pre-roll so that the music is requested, then the three
+    // music frames that pass entries 1 and 2 again and reach entry 3.
+    void startMusic() {
+        frameAt(4.0);
+        ASSERT_TRUE(demoClock.musicStarted);
+        for (double t : {4.02, 4.04, 4.06}) {
+            fakePosition = t - 4.0;
+            frameAt(t);
+        }
+    }
+};
+
+TEST_F(DemoClockTest, SwitchTimesMatchTheTableBitForBit) {
+    // The single-precision sums, and how the table prints them.
+    const float expected[14] = {
+        0x0.0p+0f,         0x0.0p+0f,         0x0.0p+0f,         0x1.b6d916p+2f, 0x1.2db540p+3f,
+        0x1.4922d2p+3f,    0x1.1247aep+4f,    0x1.7ffdf4p+4f,    0x1.edb43ap+4f, 0x1.2db540p+5f,
+        0x1.9b6b86p+5f,    0x1.affdb4p+5f,    0x1.cb6b46p+5f,    0x1.1c90c6p+6f};
+    const char* printed[14] = {"0",       "0",       "0",       "6.857",    "9.428375",
+                               "10.2855", "17.1425", "23.9995", "30.8565",  "37.7135",
+                               "51.4275", "53.99888", "57.42738", "71.14138"};
+    for (int i = 0; i < 14; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(std::memcmp(&sceneSwitchTimes[i], &expected[i], sizeof(float)), 0)
+            << sceneSwitchTimes[i] << " vs " << expected[i];
+        char text[32];
+        std::snprintf(text, sizeof text, "%.7g", sceneSwitchTimes[i]);
+        EXPECT_STREQ(text, printed[i]);
+    }
+    EXPECT_EQ(stepLength, 0.05357031f);
+}
+
+TEST_F(DemoClockTest, BarAndStepFollowTheMusic) {
+    startMusic();
+    fakePosition = 10.0;
+    frameAt(14.0);
+    EXPECT_EQ(demoClock.bar, 2);
+    EXPECT_EQ(demoClock.step, 58);
+    EXPECT_FLOAT_EQ(demoClock.musicTime, 10.0f);
+}
+
+TEST_F(DemoClockTest, DemoTimeRunsAHundredDegreesPerSecond) {
+    frameAt(0.5);
+    EXPECT_EQ(demoClock.demoTime, static_cast<float>(0.5 * 100.0 * double(3.1415927f) / 180.0));
+    frameAt(10.0);
+    EXPECT_NEAR(demoClock.demoTime, 17.453293f, 1e-5);
+}
+
+TEST_F(DemoClockTest, FpsIsClampedAndCountsTowardTheMinimum) {
+    frameAt(0.1);  // 10 fps
+    EXPECT_FLOAT_EQ(demoClock.fps, 10.0f);
+    EXPECT_FLOAT_EQ(demoClock.fpsMin, 10.0f);
+    EXPECT_FLOAT_EQ(demoClock.fpsMax, 10.0f);
+    frameAt(0.1);  // a zero interval: infinity, above the ceiling
+    EXPECT_EQ(demoClock.fps, 0.0f);
+    EXPECT_EQ(demoClock.fpsMin, 0.0f);
+    frameAt(0.05);  // backwards: negative
+    EXPECT_EQ(demoClock.fps, 0.0f);
+    frameAt(0.0505);  // 2000 fps: above the ceiling
+    EXPECT_EQ(demoClock.fps, 0.0f);
+    frameAt(0.0525);  // 500 fps stays
+    EXPECT_NEAR(demoClock.fps, 500.0f, 0.1f);
+    EXPECT_EQ(demoClock.frameCount, 5);
+    EXPECT_FLOAT_EQ(demoClock.fpsAverage, demoClock.fpsSum / 5.0f);
+}
+
+TEST_F(DemoClockTest, StatisticsResetStartsAfresh) {
+    frameAt(0.1);
+    frameAt(0.2);
+    resetStatistics();
+    frameAt(0.25);
+    EXPECT_EQ(demoClock.frameCount, 1);
+    EXPECT_FLOAT_EQ(demoClock.fpsAverage, demoClock.fps);
+    EXPECT_FLOAT_EQ(demoClock.fpsMin, 20.0f);
+    EXPECT_FLOAT_EQ(demoClock.fpsMax, 20.0f);
+}
+
+TEST_F(DemoClockTest, PreRollAppliesBootScenesThenRequestsPlayback) {
+    frameAt(0.5);
+    EXPECT_EQ(sceneSettings.currentSceneType, 0);
+    frameAt(1.0);
+    EXPECT_EQ(sceneSettings.currentSceneType, 1);
+    frameAt(2.0);
+    EXPECT_EQ(sceneSettings.currentSceneType, 2);
+    frameAt(3.99);
+    EXPECT_FALSE(demoClock.musicStarted);
+    EXPECT_EQ(demoClock.loopCount, -1);
+    frameAt(4.0);
+    EXPECT_TRUE(demoClock.musicStarted);
+    EXPECT_EQ(demoClock.loopCount, 0);
+    EXPECT_EQ(playCalls, 1);
+    EXPECT_EQ(positionCalls, 0);  // the position is read from the next frame on
+}
+
+TEST_F(DemoClockTest, SlowStartUpAppliesBothBootScenesInOneFrame) {
+    frameAt(2.5);
+    EXPECT_EQ(sceneSettings.currentSceneType, 2);
+    EXPECT_FALSE(demoClock.musicStarted);
+    SetUp();
+    frameAt(5.0);
+    EXPECT_EQ(sceneSettings.currentSceneType, 2);
+    EXPECT_TRUE(demoClock.musicStarted);
+}
+
+TEST_F(DemoClockTest, MusicPassesOneEntryPerFrame) {
+    frameAt(4.0);
+    const int expectedTypes[] = {1, 2, 3};
+    for (int i = 0; i < 3; ++i) {
+        fakePosition = 0.0;
+        frameAt(4.1 + i * 0.1);
+        EXPECT_EQ(demoClock.sceneIndex, i + 1);
+        EXPECT_EQ(sceneSettings.currentSceneType, expectedTypes[i]);
+    }
+    // Coming back from a long minimise: far into the music, one entry a frame.
+    fakePosition = 40.0;
+    for (int index = 4; index <= 10; ++index) {
+        frameAt(50.0 + index);
+        EXPECT_EQ(demoClock.sceneIndex, index);
+        EXPECT_EQ(sceneSettings.currentSceneType, sceneTypeTable[index]);
+    }
+    frameAt(70.0);
+    EXPECT_EQ(demoClock.sceneIndex, 10);  // 40 s is before entry 10's end
+}
+
+TEST_F(DemoClockTest, ExactSwitchTimeMovesTheIndex) {
+    startMusic();
+    fakePosition = sceneSwitchTimes[3];
+    frameAt(12.0);
+    EXPECT_EQ(demoClock.sceneIndex, 4);
+    EXPECT_EQ(sceneSettings.currentSceneType, 13);
+}
+
+TEST_F(DemoClockTest, FinalSceneReleasesTheMusicAndNothingTouchesItAgain) {
+    startMusic();
+    double t = 10.0;
+    fakePosition = 71.0;
+    while (demoClock.sceneIndex < 13) frameAt(t += 0.05);
+    EXPECT_EQ(sceneSettings.currentSceneType, 12);
+    EXPECT_FALSE(demoClock.musicStarted);
+    EXPECT_EQ(releaseCalls, 1);
+    int positionsBefore = positionCalls;
+    // The clock passes the pre-roll branch once more, then runs without a stream.
+    frameAt(t += 0.05);
+    EXPECT_TRUE(demoClock.musicStarted);
+    EXPECT_EQ(demoClock.loopCount, 1);
+    EXPECT_EQ(sceneSettings.currentSceneType, 12);
+    fakePosition = 500.0;
+    for (int i = 0; i < 20; ++i) frameAt(t += 0.05);
+    EXPECT_EQ(demoClock.sceneIndex, 13);
+    EXPECT_EQ(sceneSettings.currentSceneType, 12);
+    EXPECT_EQ(playCalls, 1);
+    EXPECT_EQ(positionCalls, positionsBefore);
+    EXPECT_EQ(callsAfterRelease, 0);
+}
+
+TEST_F(DemoClockTest, FailedStreamKeepsTheRasterBars) {
+    fakePosition = -1.0;  // every position query fails
+    frameAt(4.0);
+    for (int i = 0; i < 50; ++i) frameAt(4.1 + i * 0.1);
+    EXPECT_EQ(demoClock.sceneIndex, 0);
+    EXPECT_EQ(sceneSettings.currentSceneType, 2);
+    EXPECT_TRUE(sceneSettings.rasterBarsOn);
+    EXPECT_EQ(demoClock.bar, -1);
+}
+}  // namespace
