@@ -2,7 +2,7 @@
 // label, gadgets) and the blinking red box around the crash message.
 #pragma once
 
-enum class FrameColour { White, Console, Black };
+enum class FrameColour { White, Console, Black, Red };
 
 struct ConsoleRect {
     int x, y, w, h;

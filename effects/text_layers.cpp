@@ -1,13 +1,173 @@
 #include "effects/text_layers.h"
 
+#include "director/scenes.h"
 #include "effects/texts.h"
+#include "gl/gl_api.h"
+#include "shell/window.h"
 
 float sloganOrigin[3] = {0.0f, 0.0f, -16.0f};
 float sloganOffset[3] = {0.0f, 0.0f, 0.0f};
 
-int layoutConsoleText(const char*, int, ConsoleGlyph*, int) { return 0; }
-int layoutCrashText(const char*, int, ConsoleGlyph*, int) { return 0; }
-int layoutSlogan(const char*, const TextMetrics&, SloganGlyph*, int) { return 0; }
-void drawSlogan() {}
-void drawConsoleText() {}
-void drawCrashText() {}
+namespace {
+
+constexpr unsigned char lineBreak = 13;
+constexpr unsigned char cursorBlock = 128;
+
+constexpr float sloganLetterAdvance = 1.6f;
+constexpr float sloganLineAdvance = 2.0f;
+// The first corner sits lower than the others, so each letter's lower edge
+// slopes down toward its right side.
+const float sloganGlyphQuad[8] = {1.0f, -1.5f, 1.0f, 1.0f, -1.0f, 1.0f, -1.0f, -1.0f};
+
+// Every text of the show fits; longer texts are cut, never overrun.
+constexpr int maxGlyphs = 512;
+
+// Atlas rectangles; k and j are the glyph's column and row in its set.
+ConsoleGlyph consoleCell(int x, int y, unsigned c, float uBase) {
+    const float k = static_cast<float>(c % 16), j = static_cast<float>(c / 16);
+    const float u0 = uBase + k * 0.03125f;
+    const float v0 = 0.5f + j * 0.03125f;
+    return {x, y, u0, v0, u0 + 0.03125f, v0 + 0.03125f, false};
+}
+
+SloganGlyph sloganCell(float x, float y, unsigned c) {
+    const float k = static_cast<float>(c % 16), j = static_cast<float>(c / 16);
+    const float u0 = k * 0.03515625f - 0.001953125f;
+    const float v0 = 0.078125f + j * 0.0390625f;
+    return {x, y, u0, v0, u0 + 0.0390625f, v0 + 0.0390625f};
+}
+
+// Texture coordinates of a glyph rectangle in the corner order of the glyph
+// quads: bottom right, top right, top left, bottom left (picture orientation).
+void setCorners(float* t, float u0, float v0, float u1, float v1) {
+    t[0] = u1; t[1] = v1;
+    t[2] = u1; t[3] = v0;
+    t[4] = u0; t[5] = v0;
+    t[6] = u0; t[7] = v1;
+}
+
+enum class ConsoleStyle { Console, Crash };
+
+int layoutConsoleWalk(const char* text, int length, ConsoleGlyph* out, int max, ConsoleStyle style) {
+    const bool crash = style == ConsoleStyle::Crash;
+    const ScreenLayout& l = screenLayout;
+    const int linePitch = l.consoleLineGap + 4 * ratioY;
+    const int left = sceneSettings.consoleLeft;
+    // Every text opens with a line break, which sets the real line origin.
+    int lineX = left, lineY = 0;
+    int col = 0, row = -1;
+    int count = 0;
+    for (int p = 1; p <= length; ++p) {
+        ++col;
+        unsigned c = static_cast<unsigned char>(text[p - 1]);
+        const bool cursor = !crash && p == length;
+        if (cursor) c = cursorBlock;
+        if (c > 32 && count < max) {
+            ConsoleGlyph g = consoleCell(col * l.consoleAdvance + lineX, lineY, c, crash ? 0.5f : 0.0f);
+            g.cursor = cursor;
+            out[count++] = g;
+        }
+        if (c == lineBreak) {
+            col = 0;
+            ++row;
+            if (crash) {
+                lineX = left;
+                lineY = 7 * ratioY * row;
+            } else {
+                lineX = l.consoleBorder + 2 * ratioX + left;
+                lineY = l.consoleBorder + 15 * ratioY + row * linePitch;
+                // Lines that would reach below the console window are dropped.
+                if (lineY + l.consoleLineGap > screenHeight - l.consoleBorder) break;
+            }
+        }
+    }
+    return count;
+}
+
+void drawConsoleGlyphs(const ConsoleGlyph* glyphs, int count) {
+    float texCoords[8];
+    glVertexPointer(2, GL_INT, 0, screenLayout.consoleGlyphQuad);
+    glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
+    for (int i = 0; i < count; ++i) {
+        const ConsoleGlyph& g = glyphs[i];
+        if (g.cursor) {
+            glColor3f((consoleColour[0] + 64.0f) / 256.0f, (consoleColour[1] + 48.0f) / 256.0f,
+                      (consoleColour[2] + 48.0f) / 256.0f);
+        }
+        setCorners(texCoords, g.u0, g.v0, g.u1, g.v1);
+        glLoadIdentity();
+        glTranslatef(static_cast<float>(g.x), static_cast<float>(g.y), 0.0f);
+        glDrawArrays(GL_QUADS, 0, 4);
+        if (g.cursor) glColor3f(1.0f, 1.0f, 1.0f);
+    }
+}
+
+}  // namespace
+
+int layoutConsoleText(const char* text, int length, ConsoleGlyph* out, int max) {
+    return layoutConsoleWalk(text, length, out, max, ConsoleStyle::Console);
+}
+
+int layoutCrashText(const char* text, int length, ConsoleGlyph* out, int max) {
+    return layoutConsoleWalk(text, length, out, max, ConsoleStyle::Crash);
+}
+
+int layoutSlogan(const char* text, const TextMetrics& metrics, SloganGlyph* out, int max) {
+    float lineX = 0.0f, lineY = 0.0f;
+    int col = 0, row = -1;
+    int count = 0;
+    for (int p = 0; p <= metrics.length; ++p) {
+        ++col;
+        // The walk opens with a break of its own and never draws the placeholder.
+        unsigned c = p == 0 ? lineBreak : static_cast<unsigned char>(text[p - 1]);
+        if (p == metrics.length) c = 32;
+        if (c <= lineBreak) {
+            col = 0;
+            lineX = static_cast<float>(metrics.longestLine + 1) * 0.5f * sloganLetterAdvance;
+            lineY = (static_cast<float>(metrics.lineBreaks - 1) * 0.5f - static_cast<float>(row)) *
+                    sloganLineAdvance;
+            ++row;
+        } else if (c != 32 && count < max) {
+            out[count++] = sloganCell(-lineX + static_cast<float>(col) * sloganLetterAdvance, lineY, c);
+        }
+    }
+    return count;
+}
+
+void drawSlogan() {
+    static SloganGlyph glyphs[maxGlyphs];
+    const char* text = sceneSettings.currentText;
+    if (!text) return;
+    const int count = layoutSlogan(text, textMetrics, glyphs, maxGlyphs);
+    float texCoords[8];
+    glColor3f(1.0f, 1.0f, 1.0f);
+    // Adds the squared texel colour: the atlas is opaque, so source alpha is 1.
+    glBlendFunc(GL_SRC_COLOR, GL_SRC_ALPHA);
+    glVertexPointer(2, GL_FLOAT, 0, sloganGlyphQuad);
+    glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
+    for (int i = 0; i < count; ++i) {
+        const SloganGlyph& g = glyphs[i];
+        setCorners(texCoords, g.u0, g.v0, g.u1, g.v1);
+        glLoadIdentity();
+        glTranslatef(sloganOrigin[0], sloganOrigin[1], sloganOrigin[2]);
+        glTranslatef(sloganOffset[0] + g.x, sloganOffset[1] + g.y, sloganOffset[2]);
+        glScalef(1.0f, 1.0f, 1.0f);
+        glDrawArrays(GL_QUADS, 0, 4);
+    }
+}
+
+void drawConsoleText() {
+    static ConsoleGlyph glyphs[maxGlyphs];
+    const char* text = sceneSettings.currentText;
+    if (!text) return;
+    glColor3f(1.0f, 1.0f, 1.0f);
+    drawConsoleGlyphs(glyphs, layoutConsoleText(text, textMetrics.length, glyphs, maxGlyphs));
+}
+
+void drawCrashText() {
+    static ConsoleGlyph glyphs[maxGlyphs];
+    const char* text = sceneSettings.currentText;
+    if (!text) return;
+    glColor3f(1.0f, 1.0f, 1.0f);
+    drawConsoleGlyphs(glyphs, layoutCrashText(text, textMetrics.length, glyphs, maxGlyphs));
+}
