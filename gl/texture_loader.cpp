@@ -7,11 +7,16 @@
 #define STBI_NO_STDIO
 #include <stb_image.h>
 
+static unsigned char* decodePng(const unsigned char* data, size_t size, int& width, int& height) {
+    if (!data || size == 0) return nullptr;
+    int channels = 0;
+    return stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &channels, 4);
+}
+
 unsigned char* decodePicture(int id, int& width, int& height) {
     AssetBlob blob;
-    if (!findAsset("GFX", id, blob) || blob.size == 0) return nullptr;
-    int channels = 0;
-    return stbi_load_from_memory(blob.data, static_cast<int>(blob.size), &width, &height, &channels, 4);
+    if (!findAsset("GFX", id, blob)) return nullptr;
+    return decodePng(blob.data, blob.size, width, height);
 }
 
 void freePicture(unsigned char* pixels) { stbi_image_free(pixels); }
@@ -21,9 +26,9 @@ static bool isMipmapped(GLint filter) {
            filter == GL_NEAREST_MIPMAP_LINEAR || filter == GL_LINEAR_MIPMAP_LINEAR;
 }
 
-GLuint loadTexture(int id, GLint wrap, GLint filter) {
+GLuint textureFromPng(const unsigned char* data, size_t size, GLint wrap, GLint filter) {
     int width = 0, height = 0;
-    unsigned char* pixels = decodePicture(id, width, height);
+    unsigned char* pixels = decodePng(data, size, width, height);
     if (!pixels) return 0;
     GLuint texture = 0;
     glGenTextures(1, &texture);
@@ -38,4 +43,10 @@ GLuint loadTexture(int id, GLint wrap, GLint filter) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     freePicture(pixels);
     return texture;
+}
+
+GLuint loadTexture(int id, GLint wrap, GLint filter) {
+    AssetBlob blob;
+    if (!findAsset("GFX", id, blob)) return 0;
+    return textureFromPng(blob.data, blob.size, wrap, filter);
 }

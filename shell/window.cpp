@@ -8,6 +8,7 @@
 #include "effects/star_mesh.h"
 #include "gl/gpu_registry.h"
 #include "gl/pipeline.h"
+#include "gl/texture_loader.h"
 #include "shell/demo_clock.h"
 #include "shell/frame_timer.h"
 #include "shell/keys.h"
@@ -119,6 +120,7 @@ static void readDrawableSize() {
     }
 }
 
+constexpr int iconPicture = 220;
 static void setWindowIcon();
 
 void prepareScreen(int width, int height) {
@@ -239,6 +241,22 @@ bool takeOneEvent(bool& quit) {
 
 void swapWindowBuffers() { SDL_GL_SwapWindow(window); }
 
+// The icon is picture 220 of the embedded assets; without it the system's
+// default icon stays.
 static void setWindowIcon() {
-    // Filled in by the asset store: the icon picture, asset 220.
+    int width = 0, height = 0;
+    unsigned char* pixels = decodePicture(iconPicture, width, height);
+    if (!pixels) return;
+    // Bytes R, G, B, A in memory, whatever the byte order of the machine.
+#if SDL_BYTEORDER == SDL_BIG_ENDIAN
+    const Uint32 red = 0xff000000, green = 0x00ff0000, blue = 0x0000ff00, alpha = 0x000000ff;
+#else
+    const Uint32 red = 0x000000ff, green = 0x0000ff00, blue = 0x00ff0000, alpha = 0xff000000;
+#endif
+    SDL_Surface* icon = SDL_CreateRGBSurfaceFrom(pixels, width, height, 32, width * 4, red, green, blue, alpha);
+    if (icon) {
+        SDL_SetWindowIcon(window, icon);  // SDL keeps its own copy
+        SDL_FreeSurface(icon);
+    }
+    freePicture(pixels);
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,11 +18,16 @@ int main(int argc, char** argv) {
     }
     std::string blob;
     std::ostringstream table;
+    std::set<int> ids;  // unique across both types: the store looks up by ID
     for (int i = 2; i + 1 < argc; i += 2) {
         std::string type = argv[i];
         std::string path = argv[i + 1];
         std::string name = path.substr(path.find_last_of('/') + 1);
         int id = std::atoi(name.c_str());
+        if (!ids.insert(id).second) {
+            std::fprintf(stderr, "embed_assets_tool: asset ID %d used twice (%s)\n", id, path.c_str());
+            return 1;
+        }
         std::ifstream in(path, std::ios::binary);
         if (!in) {
             std::fprintf(stderr, "embed_assets_tool: cannot read %s\n", path.c_str());
