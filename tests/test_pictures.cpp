@@ -25,6 +25,12 @@ std::vector<unsigned char> readFile(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The core library builds the decoder for memory only, as the program uses it.
+unsigned char* decode(const std::vector<unsigned char>& png, int& width, int& height, int& channels, int wanted)
+{
+    return stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &width, &height, &channels, wanted);
+}
+
 std::uint32_t bigEndian32(const unsigned char* p)
 {
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
@@ -76,7 +82,7 @@ TEST(PictureDecoding, EveryPictureDecodesAtItsHeaderSize)
              "381-logo.png", "220-icon.png"}) {
         int width = 0, height = 0, channels = 0;
         std::unique_ptr<unsigned char, void (*)(void*)> pixels(
-            stbi_load(assetPath(file).c_str(), &width, &height, &channels, 4), stbi_image_free);
+            decode(readFile(assetPath(file)), width, height, channels, 4), stbi_image_free);
         ASSERT_NE(pixels, nullptr) << file << ": " << stbi_failure_reason();
         EXPECT_EQ(channels, 3) << file;
     }
@@ -90,7 +96,7 @@ protected:
     static void SetUpTestSuite()
     {
         int width = 0, height = 0, channels = 0;
-        unsigned char* data = stbi_load(assetPath("376-font.png").c_str(), &width, &height, &channels, 3);
+        unsigned char* data = decode(readFile(assetPath("376-font.png")), width, height, channels, 3);
         ASSERT_NE(data, nullptr);
         ASSERT_EQ(width, size);
         ASSERT_EQ(height, size);
