@@ -1,0 +1,239 @@
+#include "tools/capture/options.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "shell/keys.h"
+
+const char* captureUsage() {
+    return "usage: cinderveil-capture [options] -o OUTPUT\n"
+           "Renders the show off-screen, frame by frame, with time taken from the frame number.\n"
+           "\n"
+           "  -o, --output PATH   where to write (required):\n"
+           "                        NAME.png  PNG stills; a %d or %05d in NAME takes the frame\n"
+           "                                  number, otherwise a sequence gets \"-NNNNNN\" added\n"
+           "                        NAME.mp4, NAME.mkv, NAME.mov  H.264 video with the music,\n"
+           "                                  through the ffmpeg program\n"
+           "  -s, --size WxH      picture size, 64x64 to 7680x4320 (default 1280x720);\n"
+           "                      even sides for video\n"
+           "  -r, --rate R        frames per second: 60, 50, 29.97 or 30000/1001, exact\n"
+           "                      (default 60; at most 1000)\n"
+           "      --from T        first frame written at show time T seconds (default 0)\n"
+           "      --to T          stop before show time T (default: the end of the show,\n"
+           "                      four seconds after the final scene stops the music)\n"
+           "      --frames N      write N frames from --from (instead of --to)\n"
+           "      --frame T       one still at show time T; repeatable; PNG only\n"
+           "      --key T:NAME    press key NAME at show time T (F1, Enter, Escape, ...);\n"
+           "                      repeatable; Escape ends the capture there\n"
+           "  -q, --quiet         no progress bar\n"
+           "  -h, --help          this text\n"
+           "\n"
+           "Frames before --from are still drawn, so that every frame written is exactly the\n"
+           "frame of a capture from the start. Without music.mp3 in the working directory the\n"
+           "video is silent.\n";
+}
+
+static bool endsWith(const std::string& s, const char* suffix) {
+    size_t n = std::strlen(suffix);
+    if (s.size() < n) return false;
+    return std::equal(s.end() - n, s.end(), suffix, [](char a, char b) { return std::tolower(a) == b; });
+}
+
+static bool parseTime(const std::string& text, const char* what, Rational& out, std::string& error) {
+    auto r = parseRational(text);
+    if (!r) {
+        error = std::string(what) + ": '" + text + "' is not a time in seconds (like 12 or 30.5)";
+        return false;
+    }
+    out = *r;
+    return true;
+}
+
+static bool parseSize(const std::string& text, CaptureOptions& o, std::string& error) {
+    int w = 0, h = 0;
+    char x = 0;
+    char rest = 0;
+    if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X') ||
+        text.find_first_not_of("0123456789xX") != std::string::npos) {
+        error = "--size: '" + text + "' is not WIDTHxHEIGHT (like 1280x720)";
+        return false;
+    }
+    if (w < minimumSide || h < minimumSide || w > maximumWidth || h > maximumHeight) {
+        error = "--size: " + text + " is outside 64x64 to 7680x4320";
+        return false;
+    }
+    o.width = w;
+    o.height = h;
+    return true;
+}
+
+static bool parseRate(const std::string& text, CaptureOptions& o, std::string& error) {
+    if (!text.empty() && text[0] == '-') {
+        error = "--rate: the frame rate must be above zero, not " + text;
+        return false;
+    }
+    auto r = parseRational(text);
+    if (!r) {
+        error = "--rate: '" + text + "' is not a frame rate (like 60, 29.97 or 30000/1001)";
+        return false;
+    }
+    if (r->num == 0) {
+        error = "--rate: the frame rate must be above zero, not " + text;
+        return false;
+    }
+    if (r->num > maximumRate * r->den) {
+        error = "--rate: " + text + " is above 1000 frames per second";
+        return false;
+    }
+    o.rate = *r;
+    return true;
+}
+
+static bool parseKey(const std::string& text, CaptureOptions& o, std::string& error) {
+    size_t colon = text.find(':');
+    if (colon == std::string::npos) {
+        error = "--key: '" + text + "' is not TIME:KEY (like 30.5:F1)";
+        return false;
+    }
+    KeyPress k;
+    if (!parseTime(text.substr(0, colon), "--key", k.time, error)) return false;
+    k.name = text.substr(colon + 1);
+    k.code = virtualKeyFromName(k.name.c_str());
+    if (k.code < 0 || k.code > 255) {
+        error = "--key: unknown key '" + k.name + "' (try F1, Enter or Escape)";
+        return false;
+    }
+    o.keys.push_back(k);
+    return true;
+}
+
+static bool parseCount(const std::string& text, CaptureOptions& o, std::string& error) {
+    if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoll(text) < 1) {
+        error = "--frames: '" + text + "' is not a count of at least 1";
+        return false;
+    }
+    o.frames = std::stoll(text);
+    return true;
+}
+
+static bool less(Rational a, Rational b) { return __int128(a.num) * b.den < __int128(b.num) * a.den; }
+
+static bool checkTogether(CaptureOptions& o, bool fromGiven, std::string& error) {
+    if (o.output.empty()) {
+        error = "no output given (-o NAME.png or -o NAME.mp4; see --help)";
+        return false;
+    }
+    if (endsWith(o.output, ".png")) {
+        o.kind = OutputKind::Png;
+    } else if (endsWith(o.output, ".mp4") || endsWith(o.output, ".mkv") || endsWith(o.output, ".mov")) {
+        o.kind = OutputKind::Video;
+    } else {
+        error = "--output: '" + o.output + "' must end in .png, .mp4, .mkv or .mov";
+        return false;
+    }
+    if (o.to && o.frames) {
+        error = "--to and --frames both give the end; use one";
+        return false;
+    }
+    if (!o.stills.empty() && (fromGiven || o.to || o.frames)) {
+        error = "--frame takes stills; it does not mix with --from, --to or --frames";
+        return false;
+    }
+    if (!o.stills.empty() && o.kind == OutputKind::Video) {
+        error = "--frame writes PNG stills; a video needs a range (--from, --to, --frames)";
+        return false;
+    }
+    if (o.to && !less(o.from, *o.to)) {
+        error = "--to must come after --from";
+        return false;
+    }
+    if (o.kind == OutputKind::Video && (o.width % 2 != 0 || o.height % 2 != 0)) {
+        error = "--size: a video needs even sides (H.264 with 4:2:0 colour), not " + std::to_string(o.width) +
+                "x" + std::to_string(o.height);
+        return false;
+    }
+    return true;
+}
+
+std::optional<CaptureOptions> parseCaptureOptions(int argc, const char* const* argv, std::string& error) {
+    CaptureOptions o;
+    bool fromGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::string value;
+        bool inlineValue = false;
+        if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
+            value = arg.substr(arg.find('=') + 1);
+            arg = arg.substr(0, arg.find('='));
+            inlineValue = true;
+        }
+        if (arg == "-h" || arg == "--help") {
+            o.help = true;
+            return o;
+        }
+        if (arg == "-q" || arg == "--quiet") {
+            o.quiet = true;
+            continue;
+        }
+        static const char* const valued[] = {"-o", "--output", "-s", "--size", "-r", "--rate", "--from",
+                                             "--to", "--frames", "--frame", "--key"};
+        bool known = std::any_of(std::begin(valued), std::end(valued), [&](const char* v) { return arg == v; });
+        if (!known) {
+            error = "unknown option '" + std::string(argv[i]) + "' (see --help)";
+            return std::nullopt;
+        }
+        if (!inlineValue) {
+            if (i + 1 >= argc) {
+                error = "option " + arg + " needs a value (see --help)";
+                return std::nullopt;
+            }
+            value = argv[++i];
+        }
+        bool ok = true;
+        if (arg == "-o" || arg == "--output") {
+            o.output = value;
+        } else if (arg == "-s" || arg == "--size") {
+            ok = parseSize(value, o, error);
+        } else if (arg == "-r" || arg == "--rate") {
+            ok = parseRate(value, o, error);
+        } else if (arg == "--from") {
+            ok = parseTime(value, "--from", o.from, error);
+            fromGiven = true;
+        } else if (arg == "--to") {
+            Rational t;
+            ok = parseTime(value, "--to", t, error);
+            o.to = t;
+        } else if (arg == "--frames") {
+            ok = parseCount(value, o, error);
+        } else if (arg == "--frame") {
+            Rational t;
+            ok = parseTime(value, "--frame", t, error);
+            o.stills.push_back(t);
+        } else {
+            ok = parseKey(value, o, error);
+        }
+        if (!ok) return std::nullopt;
+    }
+    if (!checkTogether(o, fromGiven, error)) return std::nullopt;
+    return o;
+}
+
+bool FramePlan::writes(int64_t frame) const {
+    if (stills.empty()) return frame >= first && frame < end;
+    return std::binary_search(stills.begin(), stills.end(), frame);
+}
+
+FramePlan planFrames(const CaptureOptions& o, Rational showEnd) {
+    FramePlan plan;
+    if (!o.stills.empty()) {
+        for (Rational t : o.stills) plan.stills.push_back(firstFrameAtOrAfter(t, o.rate));
+        std::sort(plan.stills.begin(), plan.stills.end());
+        plan.stills.erase(std::unique(plan.stills.begin(), plan.stills.end()), plan.stills.end());
+        return plan;
+    }
+    plan.first = firstFrameAtOrAfter(o.from, o.rate);
+    plan.end = o.frames ? plan.first + *o.frames : firstFrameAtOrAfter(o.to ? *o.to : showEnd, o.rate);
+    if (plan.end <= plan.first) plan.end = plan.first + 1;  // a start past the end still gives a frame
+    return plan;
+}
