@@ -83,6 +83,11 @@ bool openShaderTestContext(std::string& error) {
     clampColor(GL_CLAMP_FRAGMENT_COLOR_ARB, GL_FALSE);
     clampColor(GL_CLAMP_READ_COLOR_ARB, GL_FALSE);
     clampColor(GL_CLAMP_VERTEX_COLOR_ARB, GL_FALSE);
+    // The fixed state of the pipeline start-up that the passes rely on.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     opened = true;
     return true;
 }
