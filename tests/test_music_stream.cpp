@@ -246,18 +246,38 @@ TEST_F(MusicFiles, NothingOpensBeforeTheOutputAndDummyDriverIsNotAClock) {
 
 TEST_F(MusicFiles, SilentOutputKeepsRealTime) {
     ASSERT_TRUE(musicOpenSilentOutput(rate));
-    MusicHandle stream = musicCreateStream(path("sweep.mp3").c_str(), false);
+    MusicHandle stream = musicCreateStream(path("sweep.mp3").c_str(), true);
     ASSERT_NE(stream, 0u);
     using Clock = std::chrono::steady_clock;
+    // Each reading is bracketed by two clock reads taken close together, so
+    // a busy machine cannot slip time in between the two.
+    struct Reading {
+        Clock::time_point time;
+        int64_t bytes;
+    };
+    auto read = [&] {
+        for (int attempt = 1;; ++attempt) {
+            Clock::time_point before = Clock::now();
+            int64_t bytes = musicPositionBytes(stream);
+            Clock::time_point after = Clock::now();
+            if (after - before < std::chrono::microseconds(200) || attempt == 1000)
+                return Reading{before + (after - before) / 2, bytes};
+        }
+    };
     ASSERT_TRUE(musicPlay(stream));
-    Clock::time_point start = Clock::now();
-    int64_t startBytes = musicPositionBytes(stream);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    int64_t endBytes = musicPositionBytes(stream);
-    Clock::time_point end = Clock::now();
-
-    double heard = musicBytesToSeconds(stream, endBytes - startBytes);
-    double elapsed = std::chrono::duration<double>(end - start).count();
+    Reading first = read();
+    Reading last = first;
+    int64_t heardBytes = 0;
+    // Short steps, so the loop's wrap can be undone between two readings.
+    while (last.time - first.time < std::chrono::milliseconds(1500)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        Reading next = read();
+        int64_t length = musicLengthBytes(stream);
+        heardBytes += ((next.bytes - last.bytes) % length + length) % length;
+        last = next;
+    }
+    double heard = musicBytesToSeconds(stream, heardBytes);
+    double elapsed = std::chrono::duration<double>(last.time - first.time).count();
     EXPECT_NEAR(heard / elapsed, 1.0, 0.01) << heard << " s heard in " << elapsed << " s";
 }
 
