@@ -1,0 +1,240 @@
+// Pipeline start-up on a real Mesa context of odd size (1023 x 767): fixed
+// state, the nine render targets, the fifteen programs with their uniform
+// locations, and the five picture textures. A binary of its own, since the
+// pipeline's state is program-wide and made once.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gl/asset_store.h"
+#include "gl/gpu_registry.h"
+#include "gl/pipeline.h"
+#include "gl_test_context.h"
+#include "shell/platform.h"
+
+namespace {
+
+constexpr int W = 1023, H = 767;
+
+int boxes = 0;
+std::vector<std::string> asked;
+
+bool countBox(const char*, const char*, MessageBoxKind) {
+    ++boxes;
+    return true;
+}
+
+void* recordingLookup(const char* name) {
+    asked.push_back(name);
+    return platformGlLookup(name);
+}
+
+class Pipeline : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!openGlTestContext(W, H)) return;
+        showMessageBox = countBox;
+        glProcLookup = recordingLookup;
+        started = startPipeline();
+        glProcLookup = platformGlLookup;
+        showMessageBox = platformMessageBox;
+    }
+    void SetUp() override { ASSERT_TRUE(started) << glTestContextError(); }
+    static inline bool started = false;
+};
+
+GLint integer(GLenum name) {
+    GLint value = 0;
+    glGetIntegerv(name, &value);
+    return value;
+}
+
+GLint texLevel(GLenum name) {
+    GLint value = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, name, &value);
+    return value;
+}
+
+GLint texParameter(GLenum name) {
+    GLint value = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, name, &value);
+    return value;
+}
+
+TEST_F(Pipeline, StartsWithTheFixedStateAndBindsEachEntryPointOnce) {
+    EXPECT_EQ(boxes, 0);
+    EXPECT_EQ(asked.size(), 41u);
+    EXPECT_EQ(asked.front(), "glCreateShader");
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    EXPECT_EQ(integer(GL_CULL_FACE_MODE), GL_BACK);
+    EXPECT_EQ(integer(GL_FRONT_FACE), GL_CCW);
+    EXPECT_TRUE(glIsEnabled(GL_VERTEX_ARRAY));
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_FALSE(glIsEnabled(GL_FOG));
+    EXPECT_EQ(integer(GL_FOG_MODE), GL_LINEAR);
+    EXPECT_EQ(integer(GL_FOG_HINT), GL_NICEST);
+    EXPECT_EQ(integer(GL_DEPTH_WRITEMASK), GL_TRUE);
+    GLfloat value = 0;
+    glGetFloatv(GL_FOG_DENSITY, &value);
+    EXPECT_EQ(value, 1.0f);
+    glGetFloatv(GL_DEPTH_CLEAR_VALUE, &value);
+    EXPECT_EQ(value, 1.0f);
+}
+
+TEST_F(Pipeline, NineTargetsNewestFirstWithTheBackgroundAtHalfSize) {
+    RenderTarget* const newestFirst[] = {feedbackTarget, passTarget,  blurTargetB, blurTargetA, backgroundTarget,
+                                         dustTarget,     glowTarget,  crtTarget,   sceneTarget};
+    const RenderTarget* t = gpuRegistry.targets;
+    for (RenderTarget* expected : newestFirst) {
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t, expected);
+        const bool half = t == backgroundTarget;
+        EXPECT_EQ(t->width, half ? 511 : W);
+        EXPECT_EQ(t->height, half ? 383 : H);
+        EXPECT_NE(t->depthRenderbuffer, noDepthBuffer);
+        glBindTexture(GL_TEXTURE_2D, t->texture());
+        EXPECT_EQ(texLevel(GL_TEXTURE_WIDTH), t->width);
+        EXPECT_EQ(texLevel(GL_TEXTURE_HEIGHT), t->height);
+        EXPECT_EQ(texLevel(GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA8);
+        EXPECT_EQ(texParameter(GL_TEXTURE_WRAP_S), GL_REPEAT);
+        EXPECT_EQ(texParameter(GL_TEXTURE_MAG_FILTER), GL_NEAREST);
+        t->bind();
+        EXPECT_EQ(ext::glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), GLenum(GL_FRAMEBUFFER_COMPLETE_EXT));
+        t->unbind();
+        t = t->next;
+    }
+    EXPECT_EQ(t, nullptr) << "more than nine targets";
+}
+
+struct Uniform {
+    const ShaderProgram* const* program;
+    const GLint* location;
+    const char* name;
+};
+
+TEST_F(Pipeline, FifteenProgramsNewestFirstEachLinkedWithItsUniforms) {
+    const ShaderProgram* const newestFirst[] = {
+        barLatticeProgram.program, fractalProgram.program, sphereLatticeProgram.program, terrainProgram.program,
+        radialProgram.program,     mirrorProgram.program,  crtProgram.program,           tvProgram.program,
+        filterProgram.program,     feedbackProgram.program, copperProgram.program,       glowProgram.program,
+        blurVProgram.program,      blurHProgram.program,   copyProgram.program};
+    std::set<GLuint> vertexShaders;
+    const ShaderProgram* p = gpuRegistry.programs;
+    for (const ShaderProgram* expected : newestFirst) {
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p, expected);
+        vertexShaders.insert(p->vertexShader);
+        GLint linked = 0;
+        ext::glGetProgramiv(p->program, GL_LINK_STATUS, &linked);
+        EXPECT_EQ(linked, GL_TRUE) << "program " << p->program;
+        p = p->next;
+    }
+    EXPECT_EQ(p, nullptr) << "more than fifteen programs";
+    EXPECT_EQ(vertexShaders.size(), 15u) << "one vertex shader object per program";
+
+    // Each cached location sits in the field of its own name.
+    const CrtProgram& c = crtProgram;
+    const Uniform uniforms[] = {
+        {&copyProgram.program, &copyProgram.texture, "texture"},
+        {&blurHProgram.program, &blurHProgram.texture, "texture"},
+        {&blurHProgram.program, &blurHProgram.radius, "radius"},
+        {&blurVProgram.program, &blurVProgram.texture, "texture"},
+        {&blurVProgram.program, &blurVProgram.radius, "radius"},
+        {&glowProgram.program, &glowProgram.source, "source"},
+        {&glowProgram.program, &glowProgram.glow, "glow"},
+        {&glowProgram.program, &glowProgram.mix, "mix"},
+        {&copperProgram.program, &copperProgram.texture, "texture"},
+        {&copperProgram.program, &copperProgram.copper, "copper"},
+        {&copperProgram.program, &copperProgram.time, "time"},
+        {&feedbackProgram.program, &feedbackProgram.source, "source"},
+        {&feedbackProgram.program, &feedbackProgram.previous, "previous"},
+        {&feedbackProgram.program, &feedbackProgram.mix, "mix"},
+        {&filterProgram.program, &filterProgram.texture, "texture"},
+        {&filterProgram.program, &filterProgram.filter, "filter"},
+        {&filterProgram.program, &filterProgram.color, "color"},
+        {&filterProgram.program, &filterProgram.flash, "flash"},
+        {&tvProgram.program, &tvProgram.texture, "texture"},
+        {&tvProgram.program, &tvProgram.offset, "offset"},
+        {&tvProgram.program, &tvProgram.noise, "noise"},
+        {&tvProgram.program, &tvProgram.retrace, "retrace"},
+        {&tvProgram.program, &tvProgram.time, "time"},
+        {&c.program, &c.texture, "texture"},
+        {&c.program, &c.texDust, "tex_dust"},
+        {&c.program, &c.resolution, "resolution"},
+        {&c.program, &c.ratio, "ratio"},
+        {&c.program, &c.deform, "deform"},
+        {&c.program, &c.ghost1, "ghost1"},
+        {&c.program, &c.ghost2, "ghost2"},
+        {&c.program, &c.gradient, "gradient"},
+        {&c.program, &c.gradientColor, "gradient_color"},
+        {&c.program, &c.dust, "dust"},
+        {&c.program, &c.vignetting, "vignetting"},
+        {&c.program, &c.aberration, "aberration"},
+        {&c.program, &c.moire, "moire"},
+        {&c.program, &c.scanline, "scanline"},
+        {&c.program, &c.corner, "corner"},
+        {&c.program, &c.time, "time"},
+        {&c.program, &c.sync, "sync"},
+        {&c.program, &c.beat, "beat"},
+        {&mirrorProgram.program, &mirrorProgram.texture, "texture"},
+        {&mirrorProgram.program, &mirrorProgram.mirror, "mirror"},
+        {&radialProgram.program, &radialProgram.texture, "texture"},
+        {&radialProgram.program, &radialProgram.radial, "radial"},
+    };
+    const BackgroundProgram* backgrounds[] = {&terrainProgram, &sphereLatticeProgram, &fractalProgram,
+                                              &barLatticeProgram};
+    int checked = 0;
+    for (const Uniform& u : uniforms) {
+        EXPECT_EQ(*u.location, ext::glGetUniformLocationARB((*u.program)->program, u.name)) << u.name;
+        ++checked;
+    }
+    for (const BackgroundProgram* b : backgrounds) {
+        const GLuint program = b->program->program;
+        EXPECT_EQ(b->resolution, ext::glGetUniformLocationARB(program, "resolution"));
+        EXPECT_EQ(b->time, ext::glGetUniformLocationARB(program, "time"));
+        EXPECT_EQ(b->sync, ext::glGetUniformLocationARB(program, "sync"));
+        EXPECT_EQ(b->beat, ext::glGetUniformLocationARB(program, "beat"));
+        checked += 4;
+    }
+    EXPECT_EQ(checked, 61);
+    // The copy pass has one sampler and always uses it.
+    EXPECT_NE(copyProgram.texture, -1);
+}
+
+TEST_F(Pipeline, FivePictureTexturesAtTheirOwnSizes) {
+    struct Picture {
+        int id;
+        const GLuint* texture;
+        int width, height;
+        GLint minFilter;
+    };
+    const Picture pictures[] = {
+        {376, &fontTexture, 256, 256, GL_NEAREST},
+        {375, &dustTexture, 1024, 768, GL_LINEAR_MIPMAP_LINEAR},
+        {381, &logoTexture, 512, 512, GL_LINEAR_MIPMAP_LINEAR},
+        {373, &titleTexture, 640, 480, GL_LINEAR_MIPMAP_LINEAR},
+        {379, &emblemTexture, 512, 512, GL_LINEAR_MIPMAP_LINEAR},
+    };
+    std::string missing;
+    for (const Picture& p : pictures) {
+        SCOPED_TRACE(p.id);
+        AssetBlob blob;
+        if (!findAsset("GFX", p.id, blob)) {
+            EXPECT_EQ(*p.texture, 0u) << "a missing picture gives texture 0";
+            missing += " " + std::to_string(p.id);
+            continue;
+        }
+        ASSERT_NE(*p.texture, 0u);
+        glBindTexture(GL_TEXTURE_2D, *p.texture);
+        EXPECT_EQ(texLevel(GL_TEXTURE_WIDTH), p.width);
+        EXPECT_EQ(texLevel(GL_TEXTURE_HEIGHT), p.height);
+        EXPECT_EQ(texParameter(GL_TEXTURE_MIN_FILTER), p.minFilter);
+        EXPECT_EQ(texParameter(GL_TEXTURE_WRAP_S), GL_CLAMP);
+    }
+    if (!missing.empty()) GTEST_SKIP() << "pictures not yet in assets/:" << missing;
+}
+
+}  // namespace
