@@ -160,10 +160,13 @@ def flames(mask, seed, length, turbulence, scale, tongues=6.0, steps=48):
     ys, xs = np.mgrid[0:h, 0:w].astype(np.float64)
     u = xs / scale
     v = ys / scale
-    wobble_x = (noise.fbm(u * 1.0, v * 1.0, 4) - 0.5) * 2.0
-    wobble_y = (noise.fbm(u * 1.0 + 40.0, v * 1.0 + 13.0, 4) - 0.5) * 2.0
+    # sideways sway that changes along the height, so tongues snake upward
+    wobble_x = (noise.fbm(u * 1.5, v * 3.0, 4) - 0.5) * 2.0
+    wobble_y = (noise.fbm(u * 1.5 + 40.0, v * 3.0 + 13.0, 4) - 0.5) * 2.0
     tongue = noise.fbm(u * tongues, v * tongues * 0.25 + 7.0, 4)
-    tongue = smoothstep(0.25, 0.75, tongue)
+    tongue = smoothstep(0.35, 0.72, tongue)
+    # some tongues reach higher than others
+    reach = 0.5 + 0.5 * smoothstep(0.3, 0.7, noise.fbm(u * 4.0 + 90.0, v * 0.5, 3))
     heat = mask.astype(np.float64).copy()
     for i in range(1, steps + 1):
         s = length * i / steps
@@ -171,8 +174,8 @@ def flames(mask, seed, length, turbulence, scale, tongues=6.0, steps=48):
         dx = wobble_x * turbulence * rise
         dy = wobble_y * turbulence * 0.5 * rise
         src = sample(mask, xs + dx, ys + s + dy)
-        falloff = (1.0 - rise) ** 1.6
-        contribution = src * falloff * (0.35 + 0.65 * tongue ** (0.5 + rise * 2.0))
+        falloff = np.clip(1.0 - rise / reach, 0.0, 1.0) ** 1.8
+        contribution = src * falloff * (0.2 + 0.8 * tongue ** (0.6 + rise * 3.0))
         heat = np.maximum(heat, contribution)
     return heat
 

@@ -66,21 +66,21 @@ def build():
     # specks and hairs drawn at twice the size, then averaged down
     fine = Image.new('F', (WIDTH * WORK, HEIGHT * WORK), 0.0)
     draw = ImageDraw.Draw(fine)
-    for _ in range(2200):
+    for _ in range(1600):
         x, y = rng.uniform(0, WIDTH * WORK), rng.uniform(0, HEIGHT * WORK)
         size = rng.pareto(2.5) * 0.9 + 0.4
         level = rng.uniform(0.3, 1.0)
         draw.ellipse([x - size, y - size, x + size, y + size], fill=float(level))
-    for _ in range(28):
+    for _ in range(16):
         x, y = rng.uniform(0, WIDTH * WORK), rng.uniform(0, HEIGHT * WORK)
         heading = rng.uniform(0, 2 * np.pi)
-        turn = rng.normal(0, 0.05)
-        length = int(rng.uniform(40, 260))
-        level = float(rng.uniform(0.35, 0.9))
+        turn = rng.normal(0, 0.02)
+        length = int(rng.uniform(30, 170))
+        level = float(rng.uniform(0.3, 0.75))
         width = int(rng.choice([1, 2, 2, 3]))
         points = [(x, y)]
         for _ in range(length):
-            turn += rng.normal(0, 0.015)
+            turn = turn * 0.92 + rng.normal(0, 0.006)
             heading += turn
             x += np.cos(heading) * 2.0
             y += np.sin(heading) * 2.0

@@ -30,12 +30,12 @@ def pentagram_distance(x, y, radius):
     return d, ring
 
 
-def build(size=SIZE, stroke=0.032, flame_length=0.36):
+def build(size=SIZE, stroke=0.032, flame_length=0.30):
     n = size * WORK
     ys, xs = np.mgrid[0:n, 0:n].astype(np.float64)
     x = (xs + 0.5) / n * 2 - 1
     y = 1 - (ys + 0.5) / n * 2
-    y = y + 0.08  # leave room above for the flames
+    y = y + 0.12  # leave room above for the flames
     star, ring = pentagram_distance(x, y, 0.62)
     shape = np.minimum(star - stroke, ring - stroke * 0.7)
     mask = smoothstep(0.006, -0.006, shape)
@@ -43,13 +43,16 @@ def build(size=SIZE, stroke=0.032, flame_length=0.36):
     heat = flames(mask, seed=379, length=flame_length * n, turbulence=0.05 * n,
                   scale=0.25 * n, tongues=7.0)
     heat = gaussian_blur(heat, WORK)
-    # embers glowing inside the stroke, hotter along its centre line
-    core = smoothstep(stroke, 0.0, np.minimum(star, ring * 1.4))
+    # the strokes glow like iron in a forge: textured orange with a
+    # white-hot centre line, drawn over their own flames
+    centre = smoothstep(stroke, 0.0, np.minimum(star, ring + stroke * 0.3))
     noise = ValueNoise(3790)
-    crackle = noise.fbm(x * 18.0, y * 18.0, 4)
-    glow = gaussian_blur(mask, max(1, n // 100)) * 0.35
-    t = np.maximum(heat * 0.92, glow) + core * (0.25 + 0.5 * crackle) * mask
-    rgb = fire_palette(t * 1.05)
+    crackle = noise.fbm(x * 14.0, y * 14.0, 5)
+    glow = gaussian_blur(mask, max(1, n // 60)) * 0.45
+    fire = np.maximum(heat * 0.95, glow)
+    iron = 0.55 + 0.25 * crackle + 0.35 * centre ** 2
+    t = fire * (1 - mask) + iron * mask
+    rgb = fire_palette(t)
     rgb = downsample(rgb, WORK)
     return rgb
 

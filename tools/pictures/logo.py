@@ -26,7 +26,7 @@ def build():
     bar *= (np.abs(x) < 0.80)
     shape = np.maximum(mask, bar)
 
-    heat = flames(shape, seed=381, length=0.45 * n, turbulence=0.06 * n,
+    heat = flames(shape, seed=381, length=0.55 * n, turbulence=0.06 * n,
                   scale=0.22 * n, tongues=8.0)
     heat = gaussian_blur(heat, 2 * WORK)
     outer_glow = gaussian_blur(shape, 14 * WORK)
@@ -39,14 +39,17 @@ def build():
     grain = noise.fbm(x * 24.0, y * 24.0, 4)
     letter_top, letter_bottom = -0.05, -0.40
     g = np.clip((y - letter_bottom) / (letter_top - letter_bottom), 0, 1)[..., None]
-    gold = np.array([1.0, 0.86, 0.45])
-    ember = np.array([0.55, 0.08, 0.02])
+    gold = np.array([1.0, 0.92, 0.6])
+    ember = np.array([0.85, 0.25, 0.03])
     body = ember * (1 - g) + gold * g
-    body = body * (0.55 + 0.45 * np.clip(shade + 0.4, 0, 1))[..., None]
+    body = body * (0.7 + 0.4 * np.clip(shade + 0.3, 0, 1))[..., None]
     body = body * (0.85 + 0.3 * grain)[..., None]
     specular = smoothstep(0.35, 0.8, shade)[..., None] * np.array([1.0, 0.95, 0.8])
     seam = smoothstep(0.45, 0.1, height)[..., None]
     body = (body + specular * 0.6) * (1 - 0.8 * seam)
+    # a dark band around the letters keeps them apart from the fire
+    outline = np.clip(gaussian_blur(shape, 2 * WORK) * 2.5, 0, 1)
+    fire = fire * (1 - 0.85 * outline)[..., None]
     rgb = fire * (1 - shape[..., None]) + body * shape[..., None]
     return downsample(rgb, WORK)
 

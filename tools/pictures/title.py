@@ -33,6 +33,13 @@ class Canvas:
 
     def tube(self, path, r0, r1, taper=1.0):
         """Circles swept along a path, radius going from r0 to r1."""
+        path = np.asarray(path, dtype=np.float64).reshape(-1, 2)
+        if len(path) > 1:
+            # resample to a step of a quarter of a picture pixel
+            seg = np.hypot(*np.diff(path, axis=0).T)
+            along = np.concatenate([[0], np.cumsum(seg)])
+            at = np.linspace(0, along[-1], max(2, int(along[-1] * 4)))
+            path = np.stack([np.interp(at, along, path[:, 0]), np.interp(at, along, path[:, 1])], axis=1)
         n = len(path)
         for i, (x, y) in enumerate(path):
             t = (i / max(n - 1, 1)) ** taper
@@ -97,32 +104,59 @@ def dragon_body(c):
     tail = bezier([(360, 395), (470, 440), (560, 400), (585, 320)], 90)
     c.tube(tail, 22, 2.5, taper=0.8)
     c.polygon([(585, 298), (600, 330), (586, 326), (572, 334)])  # spade tip
-    # neck: up from the chest, arching over, head bowed toward the sphere
-    neck = bezier([(325, 215), (385, 150), (345, 55), (282, 92)], 90)
-    c.tube(neck, 32, 18)
-    # spines along the neck's outer curve
-    for i in range(8, 80, 9):
-        x, y = neck[i]
-        nx, ny = neck[min(i + 1, 89)] - neck[i]
-        length = np.hypot(nx, ny)
-        ox, oy = ny / length, -nx / length  # outward (right-hand) normal
-        r = 32 + (18 - 32) * i / 89
-        base = np.array([x, y]) + np.array([ox, oy]) * r * 0.8
-        tipp = base + np.array([ox, oy]) * 13 + np.array([nx, ny]) / length * -6
-        side = np.array([nx, ny]) / length * 5
-        c.polygon([tuple(base - side), tuple(base + side), tuple(tipp)])
-    # head: skull tapering to the snout, lower jaw slightly open
-    c.tube(bezier([(280, 92), (300, 108), (318, 134)], 30), 20, 9)
-    c.tube(bezier([(276, 106), (292, 130), (304, 150)], 30), 11, 4)
-    # horns sweeping back
-    c.tube(bezier([(272, 80), (250, 55), (226, 48), (204, 30)], 40), 7, 1)
-    c.tube(bezier([(284, 78), (272, 50), (258, 36), (252, 14)], 40), 6, 1)
+    # neck: up from the chest, arching over to the right, head bowed
+    # toward the sphere
+    neck = bezier([(322, 220), (372, 170), (362, 92), (300, 84)], 120)
+    c.tube(neck, 27, 14, taper=0.8)
+    # spines along the neck's outer curve (away from its centre)
+    centre = np.array([330.0, 150.0])
+    for i in range(10, 112, 11):
+        point = neck[i]
+        tangent = neck[i + 1] - neck[i - 1]
+        tangent /= np.hypot(*tangent)
+        normal = np.array([tangent[1], -tangent[0]])
+        if np.dot(normal, point - centre) < 0:
+            normal = -normal
+        r = 27 + (14 - 27) * (i / 119) ** 0.8
+        base = point + normal * r * 0.75
+        tip = base + normal * (11 - 4 * i / 119) - tangent * 7
+        side = tangent * 4.5
+        c.polygon([tuple(base - side), tuple(base + side), tuple(tip)])
+    head(c, origin=(302, 84), direction=(-0.35, 0.94))
+
+
+HEAD = [  # outline in the head's frame: x along the snout, y to its left
+    (-10, -2), (-4, -13), (10, -16), (20, -19), (26, -14), (44, -9), (58, -6),
+    (64, -2), (63, 3), (50, 4), (30, 5), (46, 8), (52, 12), (44, 15),
+    (26, 16), (8, 15), (-6, 10),
+]
+MOUTH = [(30, 5), (50, 4), (46, 8)]
+
+
+def head_frame(origin, direction, points):
+    ox, oy = origin
+    dx, dy = direction
+    nx, ny = -dy, dx
+    return [(ox + dx * x + nx * y, oy + dy * x + ny * y) for x, y in points]
+
+
+def head(c, origin, direction):
+    c.polygon(head_frame(origin, direction, HEAD))
+    # horns sweeping back from the skull
+    for base, bend, tip, width in (((0, -10), (-24, -22), (-52, -26), 7),
+                                   ((8, -14), (-10, -34), (-30, -52), 6)):
+        pts = head_frame(origin, direction, [base, bend, tip])
+        c.tube(bezier(pts, 40), width, 0.8)
+    # a frill of small spikes under the jaw
+    for x in (6, 14, 22):
+        pts = head_frame(origin, direction, [(x - 4, 14), (x + 4, 14), (x - 6, 24)])
+        c.polygon(pts)
 
 
 def arms(c):
     # forelimbs from the shoulders down around the sphere, claws over it
-    c.tube(bezier([(296, 222), (252, 250), (250, 290), (268, 318)], 40), 14, 8)
-    c.tube(bezier([(350, 222), (394, 250), (392, 290), (372, 318)], 40), 14, 8)
+    c.tube(bezier([(298, 224), (258, 246), (252, 288), (268, 314)], 40), 12, 7)
+    c.tube(bezier([(342, 224), (382, 246), (388, 288), (372, 314)], 40), 12, 7)
     for k, (sx, sy) in enumerate([(266, 300), (264, 316), (270, 332)]):
         c.tube(bezier([(sx, sy), (sx + 14, sy - 6 + k * 3), (sx + 24, sy + 2 + k * 3)], 16), 4.5, 0.6)
     for k, (sx, sy) in enumerate([(374, 300), (376, 316), (370, 332)]):
@@ -181,12 +215,23 @@ def build():
     ys, xs = np.mgrid[0:h, 0:w].astype(np.float64)
     img = sky(noise, xs, ys)
 
+    # a blood-red moon behind the dragon
+    mx, my, mr = 330 * WORK, 150 * WORK, 112 * WORK
+    md = np.hypot(xs - mx, ys - my) / mr
+    disc = smoothstep(1.0, 0.99, md)
+    limb = np.sqrt(np.clip(1 - md * md, 0, 1)) ** 0.4
+    maria = noise.fbm(xs / (40.0 * WORK) + 50, ys / (40.0 * WORK) + 20, 5)
+    moon = np.array([0.62, 0.22, 0.1]) * (limb * (0.75 + 0.5 * (maria - 0.5)))[..., None]
+    img = img * (1 - disc[..., None]) + moon * disc[..., None]
+    halo = np.exp(-np.clip(md - 1, 0, None) * 5.0) * (1 - disc)
+    img = img + halo[..., None] * np.array([0.22, 0.06, 0.03])
+
     # embers drifting up from the fire
     sparks = Image.new('F', (w, h), 0.0)
     d = ImageDraw.Draw(sparks)
-    for _ in range(260):
+    for _ in range(170):
         x = rng.uniform(0, w)
-        y = h * (1 - rng.power(2.2))
+        y = h * rng.power(1.8)
         r = rng.uniform(0.6, 2.2) * WORK
         d.ellipse([x - r, y - r * 1.6, x + r, y + r * 1.6], fill=float(rng.uniform(0.3, 1.0)))
     sparks = np.asarray(sparks, dtype=np.float64)
@@ -207,7 +252,7 @@ def build():
     thin = 1 - gaussian_blur(membrane, 10 * WORK)
     veins = noise.fbm(xs / 30.0, ys / 30.0, 4)
     glow = (0.25 + 0.75 * thin) * (0.7 + 0.5 * veins) * smoothstep(0.0, 0.8, ys / h + 0.3)
-    wing_col = np.array([0.32, 0.05, 0.03])[None, None] * glow[..., None]
+    wing_col = np.array([0.50, 0.08, 0.035])[None, None] * glow[..., None]
     img = img * (1 - membrane[..., None]) + wing_col * membrane[..., None]
     dark = np.array([0.02, 0.012, 0.015])
     bone_rim = rim(bones, 0, 1, 2 * WORK)
@@ -225,8 +270,13 @@ def build():
 
     img = solid(img, body)
     # eye
-    eye = np.exp(-(((xs - 290 * WORK) / (4 * WORK)) ** 2 + ((ys - 104 * WORK) / (1.8 * WORK)) ** 2))
+    (ex, ey), = head_frame((302, 84), (-0.35, 0.94), [(22, -9)])
+    eye = np.exp(-(((xs - ex * WORK) / (3.2 * WORK)) ** 2 + ((ys - ey * WORK) / (1.6 * WORK)) ** 2))
     img = img + eye[..., None] * np.array([1.0, 0.75, 0.2])
+    mouth = Canvas()
+    mouth.polygon(head_frame((302, 84), (-0.35, 0.94), MOUTH))
+    mouth = mouth.mask()
+    img = img + gaussian_blur(mouth, WORK)[..., None] * np.array([1.0, 0.45, 0.08]) * 1.2
     img = img + gaussian_blur(eye, 4 * WORK)[..., None] * np.array([0.8, 0.3, 0.05]) * 2.0
 
     # the dark sphere, with a shadow of light around it
