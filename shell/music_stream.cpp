@@ -38,16 +38,14 @@ bool openOutput(int frequency, bool allowDevice) {
     if (output) return true;
     if (!validFrequency(frequency)) return false;
     auto opened = std::make_unique<Output>();
-    // The mixer has to exist before the device that calls it back; it is
-    // clock-driven only when no device takes its buffers.
-    auto deviceMixer = std::make_unique<StreamMixer>(frequency, &playbackSeconds, false);
-    if (allowDevice) opened->device = SoundDevice::open(*deviceMixer);
-    if (opened->device) {
-        opened->mixer = std::move(deviceMixer);
-    } else {
+    if (allowDevice) {
+        opened->mixer = std::make_unique<StreamMixer>(frequency, &playbackSeconds, false);
+        opened->device = SoundDevice::open(*opened->mixer);
+    }
+    if (!opened->device) {
         // Without a card the show keeps its pace on the monotonic clock.
-        opened->mixer = std::make_unique<StreamMixer>(frequency, &playbackSeconds, true);
         if (allowDevice) std::fprintf(stderr, "cinderveil: no audio output; playing silently\n");
+        opened->mixer = std::make_unique<StreamMixer>(frequency, &playbackSeconds, true);
     }
     output = opened.release();
     return true;

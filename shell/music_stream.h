@@ -8,7 +8,9 @@ using MusicHandle = uint32_t;
 
 // Opens the default output at the given rate (the show uses 44100 Hz).
 // Without a usable device it falls back to a silent output that keeps time
-// with the monotonic clock. Returns false only when no output at all exists.
+// with the monotonic clock, and says so in one line on standard error.
+// Returns false only for a rate outside 8000 to 192000 Hz; a second call
+// keeps the output already open.
 bool musicOpenOutput(int frequency);
 
 // Creates a stream from a file; `loop` makes it start over at its end.

@@ -98,11 +98,6 @@ SoundDevice::~SoundDevice() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-const char* SoundDevice::driverName() const {
-    const char* name = SDL_GetCurrentAudioDriver();
-    return name ? name : "unknown";
-}
-
 void SoundDevice::callback(void* self, uint8_t* stream, int length) {
     auto* device = static_cast<SoundDevice*>(self);
     std::memset(stream, 0, static_cast<size_t>(length));

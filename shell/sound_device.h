@@ -17,8 +17,6 @@ public:
     SoundDevice(const SoundDevice&) = delete;
     SoundDevice& operator=(const SoundDevice&) = delete;
 
-    const char* driverName() const;
-
 private:
     explicit SoundDevice(StreamMixer& mixer) : mixer_(mixer) {}
     static void callback(void* self, uint8_t* stream, int length);
