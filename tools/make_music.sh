@@ -25,3 +25,4 @@ lame --quiet --nohist -q 2 --cbr -b 224 -m j "$work/music.wav" "$root/music/musi
 
 lame --version | head -n 1
 sha256sum "$work/music.wav" "$root/music/music.mp3"
+"$root/tools/music/measure.sh" "$root/music/music.mp3" "$work/music.wav"

@@ -27,6 +27,30 @@ double attackRelease(double t, double length, double attack, double release) {
   return gain;
 }
 
+// Where each note of a one-voice part sounds: to the end of its release,
+// but never into the next note, which takes over the same oscillators and
+// filters. A note that follows another without a gap starts without attack.
+struct Span {
+  std::size_t start;
+  std::size_t length;  // samples to render
+  double seconds;      // held length, before the release
+  bool legato;
+};
+
+template <typename NoteType>
+std::vector<Span> monophonicSpans(const std::vector<NoteType>& notes, double release) {
+  std::vector<Span> spans;
+  for (std::size_t k = 0; k < notes.size(); ++k) {
+    const std::size_t start = stepToSample(notes[k].startStep);
+    const std::size_t held = stepToSample(notes[k].lengthSteps);
+    std::size_t length = held + secondsToSamples(release);
+    if (k + 1 < notes.size()) length = std::min(length, stepToSample(notes[k + 1].startStep) - start);
+    const bool legato = k > 0 && stepToSample(notes[k - 1].startStep + notes[k - 1].lengthSteps) >= start;
+    spans.push_back({start, length, static_cast<double>(held) / sampleRate, legato});
+  }
+  return spans;
+}
+
 // The cymbal sound shared by the crash and its reversed swell.
 Stereo crashSound(double seconds, Noise& noise) {
   const std::size_t length = secondsToSamples(seconds);
@@ -173,33 +197,40 @@ void renderWobble(Stereo& out, const std::vector<WobbleNote>& notes) {
   struct Side {
     Oscillator saw;
     Oscillator square;
-    StateVariableFilter resonant, smooth, post, lowCut;
+    StateVariableFilter resonant, smooth, post, lowCut, formant;
   };
-  Side sides[2] = {{Oscillator(0.0), Oscillator(0.25), {}, {}, {}, {}},
-                   {Oscillator(0.5), Oscillator(0.75), {}, {}, {}, {}}};
+  Side sides[2] = {{Oscillator(0.0), Oscillator(0.25), {}, {}, {}, {}, {}},
+                   {Oscillator(0.5), Oscillator(0.75), {}, {}, {}, {}, {}}};
   const double detune[2] = {0.996, 1.004};
   const double release = 0.012;
-  for (const WobbleNote& note : notes) {
-    const std::size_t start = stepToSample(note.startStep);
-    const double seconds = static_cast<double>(stepToSample(note.lengthSteps)) / sampleRate;
-    const std::size_t length = secondsToSamples(seconds + release);
+  const std::vector<Span> spans = monophonicSpans(notes, release);
+  for (std::size_t k = 0; k < notes.size(); ++k) {
+    const WobbleNote& note = notes[k];
+    const auto [start, length, seconds, legato] = spans[k];
+    const double attack = legato ? 0.0 : 0.003;
     const double hz = noteToHz(note.pitch);
     const double lfoHz = note.lfoPerBeat * beatsPerSecond;
     for (std::size_t i = 0; i < length; ++i) {
       const double t = secondsAt(i);
       double shape = 0.85;  // a held note keeps the filter nearly open
       if (lfoHz > 0.0) shape = std::pow(0.5 - 0.5 * std::cos(2.0 * pi * lfoHz * t), 1.4);
-      const double cutoff = std::min(hz * 1.3 * std::pow(45.0, shape), 9000.0);
-      const double envelope = attackRelease(t, seconds, 0.003, release) * note.velocity;
+      const double cutoff = 100.0 * std::pow(60.0, shape);
+      const double formantHz = 450.0 + 1400.0 * shape;
+      const double envelope = attackRelease(t, seconds, attack, release) * note.velocity;
       double values[2];
       for (int s = 0; s < 2; ++s) {
         Side& side = sides[s];
-        const double raw = side.saw.saw(hz * detune[s]) * 0.55 + side.square.pulse(hz * 0.5 * detune[1 - s], 0.5) * 0.45;
-        double y = side.resonant.lowpass(raw, cutoff, 3.2);
-        y = side.smooth.lowpass(y, cutoff * 1.5, 0.7071);
-        y = std::tanh(2.4 * note.drive * y);
-        y = side.post.lowpass(y, 6500.0, 0.7071);
-        values[s] = side.lowCut.highpass(y, 95.0) * envelope;
+        const double raw = side.saw.saw(hz * detune[s]) * 0.6 + side.square.pulse(hz * 0.5 * detune[1 - s], 0.5) * 0.5;
+        // Grit before the filter gives it harmonics to sweep through; the
+        // resonant peak of the first stage is the "vowel" of the wobble.
+        double y = side.resonant.lowpass(std::tanh(1.6 * raw), cutoff, 4.0);
+        y = side.smooth.lowpass(y, cutoff * 2.0, 0.7071);
+        // Low cut before the last distortion: after it, the clipped edges
+        // would ring into spikes far above the wave's level.
+        y = std::tanh(3.0 * note.drive * side.lowCut.highpass(y, 100.0));
+        // A moving vowel-like peak makes the sweep talk.
+        y += 0.8 * side.formant.bandpass(y, formantHz, 3.0);
+        values[s] = side.post.lowpass(y, 9000.0, 0.7071) * envelope;
       }
       out.add(start + i, values[0], values[1]);
     }
@@ -209,14 +240,15 @@ void renderWobble(Stereo& out, const std::vector<WobbleNote>& notes) {
 void renderSub(Stereo& out, const std::vector<Note>& notes) {
   Oscillator sine(0.0);
   const double release = 0.02;
-  for (const Note& note : notes) {
-    const std::size_t start = stepToSample(note.startStep);
-    const double seconds = static_cast<double>(stepToSample(note.lengthSteps)) / sampleRate;
-    const std::size_t length = secondsToSamples(seconds + release);
+  const std::vector<Span> spans = monophonicSpans(notes, release);
+  for (std::size_t k = 0; k < notes.size(); ++k) {
+    const Note& note = notes[k];
+    const auto [start, length, seconds, legato] = spans[k];
+    const double attack = legato ? 0.0 : 0.005;
     const double hz = noteToHz(note.pitch);
     for (std::size_t i = 0; i < length; ++i) {
       const double t = secondsAt(i);
-      const double value = std::tanh(1.3 * sine.sine(hz)) * attackRelease(t, seconds, 0.005, release) * note.velocity;
+      const double value = std::tanh(1.3 * sine.sine(hz)) * attackRelease(t, seconds, attack, release) * note.velocity;
       out.add(start + i, value, value);
     }
   }
@@ -259,10 +291,11 @@ void renderLead(Stereo& out, const std::vector<Note>& notes) {
   StateVariableFilter filter;
   double currentPitch = notes.empty() ? 60.0 : notes.front().pitch;
   const double release = 0.08;
-  for (const Note& note : notes) {
-    const std::size_t start = stepToSample(note.startStep);
-    const double seconds = static_cast<double>(stepToSample(note.lengthSteps)) / sampleRate;
-    const std::size_t length = secondsToSamples(seconds + release);
+  const std::vector<Span> spans = monophonicSpans(notes, release);
+  for (std::size_t k = 0; k < notes.size(); ++k) {
+    const Note& note = notes[k];
+    const auto [start, length, seconds, legato] = spans[k];
+    const double attack = legato ? 0.0 : 0.006;
     const double fromPitch = currentPitch;
     for (std::size_t i = 0; i < length; ++i) {
       const double t = secondsAt(i);
@@ -273,7 +306,7 @@ void renderLead(Stereo& out, const std::vector<Note>& notes) {
       const double raw = saw.saw(hz) * 0.5 + pulse.pulse(hz * 1.003, 0.3) * 0.4 + octave.saw(hz * 1.998) * 0.15;
       const double cutoff = 1800.0 + 4000.0 * std::exp(-t / 0.12);
       const double decay = 0.75 + 0.25 * std::exp(-t / 0.2);
-      const double envelope = attackRelease(t, seconds, 0.006, release) * decay * note.velocity;
+      const double envelope = attackRelease(t, seconds, attack, release) * decay * note.velocity;
       const double value = std::tanh(1.5 * filter.lowpass(raw, cutoff, 1.1)) * envelope;
       out.add(start + i, value, value);
     }

@@ -52,6 +52,21 @@ void lowpass(Stereo& mix, double cutoffHz) {
   }
 }
 
+void softClip(Stereo& mix, double kneeDb, double ceilingDb) {
+  const double knee = decibelsToGain(kneeDb);
+  const double range = decibelsToGain(ceilingDb) - knee;
+  auto shape = [&](float value) {
+    const double magnitude = std::fabs(value);
+    if (magnitude <= knee) return value;
+    const double rounded = knee + range * std::tanh((magnitude - knee) / range);
+    return static_cast<float>(std::copysign(rounded, value));
+  };
+  for (std::size_t i = 0; i < mix.size(); ++i) {
+    mix.left[i] = shape(mix.left[i]);
+    mix.right[i] = shape(mix.right[i]);
+  }
+}
+
 void limit(Stereo& mix, double ceilingDb, double lookAheadSeconds, double releaseSeconds) {
   const double ceiling = decibelsToGain(ceilingDb);
   const std::size_t count = mix.size();

@@ -20,6 +20,10 @@ void compress(Stereo& mix, double thresholdDb, double ratio, double attackSecond
 void highpass(Stereo& mix, double cutoffHz);
 void lowpass(Stereo& mix, double cutoffHz);
 
+// Rounds off peaks above `kneeDb` so that they approach `ceilingDb`
+// smoothly: the kick's first cycle loses its tip instead of pumping the limiter.
+void softClip(Stereo& mix, double kneeDb, double ceilingDb);
+
 // Look-ahead peak limiter: no sample leaves above `ceilingDb`.
 void limit(Stereo& mix, double ceilingDb, double lookAheadSeconds, double releaseSeconds);
 

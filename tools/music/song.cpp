@@ -97,7 +97,8 @@ struct Parts {
 void addWobbleMeasure(Parts& parts, double measureStart, const Chord& chord, const Pattern& pattern,
                       double drive) {
   for (const Gesture& g : pattern) {
-    parts.wobble.push_back({measureStart + g.offset, g.length, chord.bassRoot + g.interval, g.lfoPerBeat, drive});
+    // The wobble sits an octave above the sub, so its growl lands in the mids.
+    parts.wobble.push_back({measureStart + g.offset, g.length, chord.bassRoot + 12 + g.interval, g.lfoPerBeat, drive});
   }
   // The sub holds the root under the whole measure.
   parts.sub.push_back({measureStart, 16, chord.bassRoot});
@@ -154,11 +155,11 @@ Parts arrange() {
   }
 
   // Build: dominant pedal, four-on-the-floor kicks and a snare roll that doubles its rate.
-  addPadChord(parts, buildStart, 24, cMajor, 1.0);
+  addPadChord(parts, buildStart, 24, cMajor, 0.7);
   parts.sub.push_back({buildStart, 24, 36, 0.5});
-  for (double s = 0; s < 24; s += 4) parts.kicks.push_back({buildStart + s, 0.6 + 0.4 * s / 24.0});
+  for (double s = 0; s < 24; s += 4) parts.kicks.push_back({buildStart + s, 0.5 + 0.3 * s / 24.0});
   for (double s = 0; s < 24;) {
-    const double gain = 0.3 + 0.6 * s / 24.0;
+    const double gain = 0.15 + 0.45 * s / 24.0;
     parts.snares.push_back({buildStart + s, gain});
     s += s < 8 ? 2.0 : s < 16 ? 1.0 : 0.5;
   }
@@ -206,7 +207,7 @@ Parts arrange() {
   for (int m = 0; m < 4; ++m) {
     const double start = fractalStart + 16 * m;
     const Chord& chord = *progression[m];
-    addPadChord(parts, start, 16, chord, 1.0);
+    addPadChord(parts, start, 16, chord, 0.7);
     addArpeggio(parts, start, 16, chord, 0.9);
     parts.sub.push_back({start, 16, chord.bassRoot, 0.8});
     parts.kicks.push_back({start, 0.9});
@@ -294,6 +295,14 @@ double loudestBarRms(const Stereo& mix) {
   return loudest;
 }
 
+void scaleLoudestBarTo(Stereo& mix, double decibels) {
+  const double gain = decibelsToGain(decibels) / loudestBarRms(mix);
+  for (std::size_t i = 0; i < mix.size(); ++i) {
+    mix.left[i] = static_cast<float>(mix.left[i] * gain);
+    mix.right[i] = static_cast<float>(mix.right[i] * gain);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -324,7 +333,7 @@ int main(int argc, char** argv) {
   renderStab(stabs, parts.stabs);
 
   addReverseCrash(fx, buildStart, 16, 0.6, noise);
-  addRiser(fx, buildStart, hitStart - buildStart, 0.9, noise);
+  addRiser(fx, buildStart, hitStart - buildStart, 0.7, noise);
   addImpact(fx, hitStart, 1.0, noise);
   addReverseCrash(fx, dropStart, 8, 0.9, noise);
   addReverseCrash(fx, dubstepStart, 8, 0.7, noise);
@@ -343,7 +352,7 @@ int main(int argc, char** argv) {
   // Sends: a big room for the snare, pad and lead; echoes on lead and arpeggio.
   Stereo roomSend(frames);
   roomSend.mix(snare, 0.5);
-  roomSend.mix(pad, 0.4);
+  roomSend.mix(pad, 0.3);
   roomSend.mix(lead, 0.25);
   roomSend.mix(pluck, 0.4);
   roomSend.mix(fx, 0.3);
@@ -366,15 +375,23 @@ int main(int argc, char** argv) {
       for (const auto& bus : buses) std::fprintf(stderr, "%7.1f", barRmsDb(*bus.second, bar));
       std::fprintf(stderr, "\n");
     }
+    std::fprintf(stderr, "peak ");
+    for (const auto& bus : buses) {
+      float peak = 0.0f;
+      for (std::size_t i = stepToSample(dropStart); i < stepToSample(fractalStart); ++i)
+        peak = std::max({peak, std::fabs(bus.second->left[i]), std::fabs(bus.second->right[i])});
+      std::fprintf(stderr, "%7.1f", 20.0 * std::log10(peak + 1e-9));
+    }
+    std::fprintf(stderr, "\n");
   }
 
   Stereo mix(frames);
   mix.mix(kick, 0.95);
-  mix.mix(snare, 1.2);
+  mix.mix(snare, 1.8);
   mix.mix(hats, 0.3);
   mix.mix(cymbals, 0.2);
   mix.mix(wobble, 0.7);
-  mix.mix(sub, 0.4);
+  mix.mix(sub, 0.32);
   mix.mix(pad, 0.55);
   mix.mix(lead, 0.3);
   mix.mix(pluck, 0.22);
@@ -384,17 +401,28 @@ int main(int argc, char** argv) {
   mix.mix(echoes, 0.2);
 
   highpass(mix, 22.0);
+  // Levels are set relative to the loudest bar, so the thresholds below mean
+  // the same whatever the faders above add up to.
+  scaleLoudestBarTo(mix, -12.0);
+  compress(mix, -17.0, 2.0, 0.015, 0.2);
+  scaleLoudestBarTo(mix, -9.5);
+  Stereo beforeLimit = mix;
+  softClip(mix, -6.0, -2.5);
   // Little above 16 kHz survives the encoder anyway, and what it cuts there
-  // would only come back as overshoot in the decoded peaks.
+  // (much of it the clipper's) would only come back as overshoot in the
+  // decoded peaks.
   lowpass(mix, 16000.0);
-  compress(mix, -12.0, 2.5, 0.01, 0.15);
-  // Bring the loudest bar to a fixed level, then let the limiter take the peaks.
-  const double makeUp = decibelsToGain(-8.5) / loudestBarRms(mix);
-  for (std::size_t i = 0; i < frames; ++i) {
-    mix.left[i] = static_cast<float>(mix.left[i] * makeUp);
-    mix.right[i] = static_cast<float>(mix.right[i] * makeUp);
+  limit(mix, -2.7, 0.004, 0.08);
+  if (report) {
+    std::fprintf(stderr, "bar   rms dB  peak dB before clipping and limiting, rms dB after\n");
+    for (int bar = 0; bar < 20; ++bar) {
+      float peak = 0.0f;
+      for (std::size_t i = stepToSample(bar * showBar); i < stepToSample((bar + 1) * showBar); ++i)
+        peak = std::max({peak, std::fabs(beforeLimit.left[i]), std::fabs(beforeLimit.right[i])});
+      std::fprintf(stderr, "%3d  %7.1f %7.1f %7.1f\n", bar, barRmsDb(beforeLimit, bar), 20.0 * std::log10(peak + 1e-9),
+                   barRmsDb(mix, bar));
+    }
   }
-  limit(mix, -2.3, 0.004, 0.08);
 
   if (!writeWav(argv[1], mix)) {
     std::fprintf(stderr, "cannot write %s\n", argv[1]);
