@@ -387,4 +387,22 @@ void addPowerDown(Stereo& out, double step, double lengthSteps, double gain, Noi
   }
 }
 
+void addStuckLoop(Stereo& out, const Stereo& source, double sourceStep, double startStep, double lengthSteps,
+                  double firstSliceSteps, double lastSliceSteps, double gain) {
+  const std::size_t from = stepToSample(sourceStep);
+  std::size_t at = stepToSample(startStep);
+  const std::size_t end = stepToSample(startStep + lengthSteps);
+  const std::size_t edge = 24;  // half-millisecond fades keep the joins from clicking
+  while (at < end) {
+    const double x = static_cast<double>(at - stepToSample(startStep)) / static_cast<double>(end - stepToSample(startStep));
+    const double sliceSteps = firstSliceSteps * std::pow(lastSliceSteps / firstSliceSteps, x);
+    const std::size_t slice = std::min(std::max<std::size_t>(stepToSample(sliceSteps), 4 * edge), end - at);
+    for (std::size_t i = 0; i < slice && from + i < source.size(); ++i) {
+      const double fade = std::min({1.0, static_cast<double>(i) / edge, static_cast<double>(slice - i) / edge});
+      out.add(at + i, source.left[from + i] * fade * gain, source.right[from + i] * fade * gain);
+    }
+    at += slice;
+  }
+}
+
 }  // namespace music

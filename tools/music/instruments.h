@@ -50,5 +50,10 @@ void renderPluck(Stereo& out, const std::vector<Note>& notes);
 void renderStab(Stereo& out, const std::vector<Note>& notes);
 // The machine falling over: a chord whose pitch and filter sink to nothing.
 void addPowerDown(Stereo& out, double step, double lengthSteps, double gain, Noise& noise);
+// A sound chip whose machine has hung: one slice of `source` repeats over and
+// over. The slice shrinks from `firstSliceSteps` to `lastSliceSteps`, so the
+// stutter turns into a buzz.
+void addStuckLoop(Stereo& out, const Stereo& source, double sourceStep, double startStep, double lengthSteps,
+                  double firstSliceSteps, double lastSliceSteps, double gain);
 
 }  // namespace music

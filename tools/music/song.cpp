@@ -167,7 +167,7 @@ Parts arrange() {
 
   // The hit, then a breath before the drop.
   parts.kicks.push_back({hitStart, 1.0});
-  for (double pitch : {53.0, 56.0, 60.0, 65.0}) parts.stabs.push_back({hitStart, 6, pitch});
+  for (double pitch : {41.0, 53.0, 56.0, 60.0, 65.0}) parts.stabs.push_back({hitStart, 6, pitch, 1.6});
 
   // The drops: six two-bar sections of four measures each.
   struct Section {
@@ -334,13 +334,13 @@ int main(int argc, char** argv) {
 
   addReverseCrash(fx, buildStart, 16, 0.6, noise);
   addRiser(fx, buildStart, hitStart - buildStart, 0.7, noise);
-  addImpact(fx, hitStart, 1.0, noise);
+  addImpact(fx, hitStart, 1.8, noise);
   addReverseCrash(fx, dropStart, 8, 0.9, noise);
   addReverseCrash(fx, dubstepStart, 8, 0.7, noise);
   addReverseCrash(fx, finalStart, 8, 0.7, noise);
   addRiser(fx, creditsStart + 8, crashStart - creditsStart - 8, 0.5, noise);
-  addImpact(fx, crashStart, 1.0, noise);
-  addPowerDown(fx, crashStart, outroStart - crashStart, 0.8, noise);
+  addImpact(fx, crashStart, 1.8, noise);
+  addPowerDown(fx, crashStart + 12, outroStart - crashStart - 12, 1.6, noise);
 
   const std::vector<float> bassDuck = duckingCurve(parts, frames, 0.75, 0.35);
   const std::vector<float> musicDuck = duckingCurve(parts, frames, 0.45, 0.2);
@@ -348,6 +348,15 @@ int main(int argc, char** argv) {
   applyGain(sub, bassDuck);
   applyGain(pad, musicDuck);
   applyGain(pluck, musicDuck);
+
+  // The crash: the last drop's snare and wobble hang in a loop, as a sound
+  // chip does when the machine under it has died, before the power goes.
+  Stereo groove(frames);
+  groove.mix(kick, 0.95);
+  groove.mix(snare, 1.8);
+  groove.mix(wobble, 0.7);
+  groove.mix(sub, 0.32);
+  addStuckLoop(fx, groove, finalStart + 16 + 8, crashStart + 1, 15, 2.0, 0.125, 1.5);
 
   // Sends: a big room for the snare, pad and lead; echoes on lead and arpeggio.
   Stereo roomSend(frames);
