@@ -12,6 +12,9 @@
 
 namespace {
 
+// Half an hour at 320 kbit/s is 72 MB; a larger file is read this far.
+constexpr size_t maxFileBytes = size_t{128} << 20;
+
 struct HandleDeleter {
     void operator()(mpg123_handle* handle) const {
         mpg123_close(handle);
@@ -27,17 +30,51 @@ DecodedAudio failed(DecodeFailure failure, std::string reason) {
     return audio;
 }
 
-// Only regular files are opened: a directory or a FIFO under the music's
-// name must neither be decoded nor block the program.
-std::string unreadableReason(const char* path) {
+// The whole file in memory: libmpg123 reads byte by byte while it looks for
+// a frame, which is cheap here and would be a system call each on a file.
+struct MemoryFile {
+    std::vector<unsigned char> bytes;
+    size_t offset = 0;
+};
+
+mpg123_ssize_t readMemory(void* handle, void* buffer, size_t count) {
+    auto* file = static_cast<MemoryFile*>(handle);
+    size_t available = std::min(count, file->bytes.size() - file->offset);
+    std::memcpy(buffer, file->bytes.data() + file->offset, available);
+    file->offset += available;
+    return static_cast<mpg123_ssize_t>(available);
+}
+
+off_t seekMemory(void* handle, off_t offset, int whence) {
+    auto* file = static_cast<MemoryFile*>(handle);
+    off_t base = whence == SEEK_SET ? 0
+               : whence == SEEK_CUR ? static_cast<off_t>(file->offset)
+                                    : static_cast<off_t>(file->bytes.size());
+    off_t target = base + offset;
+    if (target < 0 || target > static_cast<off_t>(file->bytes.size())) return -1;
+    file->offset = static_cast<size_t>(target);
+    return target;
+}
+
+// Only regular files are read: a directory or a FIFO under the music's name
+// must neither be decoded nor block the program. Returns why not, or "".
+std::string readFile(const char* path, MemoryFile& file) {
     std::error_code error;
     auto status = std::filesystem::status(path, error);
     if (error) return error.message();
     if (status.type() == std::filesystem::file_type::directory) return "is a directory";
     if (status.type() != std::filesystem::file_type::regular) return "not a regular file";
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return std::strerror(errno);
-    std::fclose(file);
+    if (uintmax_t size = std::filesystem::file_size(path, error); !error)
+        file.bytes.reserve(std::min<uintmax_t>(size, maxFileBytes));
+    std::FILE* stream = std::fopen(path, "rb");
+    if (!stream) return std::strerror(errno);
+    unsigned char chunk[65536];
+    size_t count = 0;
+    while (file.bytes.size() < maxFileBytes && (count = std::fread(chunk, 1, sizeof chunk, stream)) > 0)
+        file.bytes.insert(file.bytes.end(), chunk, chunk + count);
+    bool readError = std::ferror(stream) != 0;
+    std::fclose(stream);
+    if (readError) return "read error";
     return {};
 }
 
@@ -59,13 +96,15 @@ Mpg123Handle newDecoder(int rate) {
 } // namespace
 
 DecodedAudio decodeMp3File(const char* path, int rate) {
-    if (std::string reason = unreadableReason(path); !reason.empty())
+    MemoryFile file;
+    if (std::string reason = readFile(path, file); !reason.empty())
         return failed(DecodeFailure::Unreadable, reason);
 
     Mpg123Handle decoder = newDecoder(rate);
     if (!decoder) return failed(DecodeFailure::NoAudio, "the decoder could not start");
-    if (mpg123_open(decoder.get(), path) != MPG123_OK)
-        return failed(DecodeFailure::Unreadable, mpg123_strerror(decoder.get()));
+    if (mpg123_replace_reader_handle(decoder.get(), &readMemory, &seekMemory, nullptr) != MPG123_OK ||
+        mpg123_open_handle(decoder.get(), &file) != MPG123_OK)
+        return failed(DecodeFailure::NoAudio, mpg123_strerror(decoder.get()));
 
     long formatRate = 0;
     int channels = 0;

@@ -17,6 +17,7 @@ struct DecodedAudio {
 };
 
 // The longest audio kept from one file; a longer file plays its first part.
+// Files are read up to 128 MB, which holds that much at any usual bit rate.
 constexpr int maxDecodedMinutes = 30;
 
 // Reads `path` and decodes it, resampling other rates and mono to `rate`
