@@ -42,11 +42,11 @@ struct Chord {
   std::vector<double> arpeggio;
 };
 
-// F minor, i - VI - iv - V, one chord per 4/4 measure.
+// F minor, i - VI - iv - V7, one chord per 4/4 measure.
 const Chord fMinor{29, {53, 60, 63, 65, 68}, {65, 68, 72, 75}};
 const Chord dFlatMajor{37, {49, 56, 60, 65, 68}, {61, 65, 68, 72}};
 const Chord bFlatMinor{34, {46, 53, 58, 61, 65}, {58, 61, 65, 70}};
-const Chord cMajor{36, {48, 55, 60, 64, 67}, {60, 64, 67, 71}};
+const Chord cMajor{36, {48, 55, 60, 64, 67}, {60, 64, 67, 70}};
 const Chord* const progression[4] = {&fMinor, &dFlatMajor, &bFlatMinor, &cMajor};
 
 // One wobble gesture within a measure: offset and length in steps, interval
@@ -144,7 +144,7 @@ Parts arrange() {
   for (int m = 0; m < 4; ++m) {
     const double start = introStart + 16 * m;
     const Chord& chord = *progression[m];
-    addPadChord(parts, start, 16, chord, 0.45);
+    addPadChord(parts, start, 16, chord, 0.55);
     parts.sub.push_back({start, 16, chord.bassRoot, 0.25});
     if (m >= 1)
       for (int s = 2; s < 16; s += 4) parts.hats.push_back({start + s, 0.35, false});
@@ -403,7 +403,7 @@ int main(int argc, char** argv) {
   mix.mix(sub, 0.32);
   mix.mix(pad, 0.55);
   mix.mix(lead, 0.3);
-  mix.mix(pluck, 0.22);
+  mix.mix(pluck, 0.3);
   mix.mix(stabs, 0.2);
   mix.mix(fx, 0.45);
   mix.mix(room, 0.5);
