@@ -1,18 +1,86 @@
 #include "director/frame.h"
 
 #include "director/envelopes.h"
+#include "director/layers.h"
+#include "director/post_chain.h"
 #include "director/scenes.h"
+#include "effects/console_frame.h"
+#include "effects/raster_bars.h"
+#include "effects/text_layers.h"
 #include "gl/gl_api.h"
+#include "gl/pipeline.h"
+#include "gl/screen_helpers.h"
 #include "shell/demo_clock.h"
-#include "shell/window.h"
+#include "shell/statistics_overlay.h"
 
-bool renderFrame() {
+float sceneAge = 0.0f;
+float solidPosition[3] = {0.0f, 0.0f, -16.0f};
+
+static void setVector(float* v, float x, float y, float z) {
+    v[0] = x;
+    v[1] = y;
+    v[2] = z;
+}
+
+static void computePlacements() {
+    const int type = sceneSettings.currentSceneType;
+    sceneAge = demoClock.demoTime - sceneSettings.sceneStartTime;
+    const bool title = type == static_cast<int>(SceneType::TitleSolid);
+    setVector(solidPosition, 0.0f, title ? -3.75f : 0.0f, title ? -22.0f : -16.0f);
+
+    // The credits start at the eye and recede while envelope B falls.
+    setVector(sloganOrigin, 0.0f, 0.0f, -16.0f);
+    setVector(sloganOffset, 0.0f, 0.0f, 0.0f);
+    if (type == static_cast<int>(SceneType::SphereSlogan)) sloganOrigin[2] = -12.0f;
+    if (type == static_cast<int>(SceneType::Credits)) {
+        sloganOrigin[2] = -20.0f;
+        sloganOffset[2] = 20.0f * envelopeB.value;
+    }
+}
+
+void composeScene() {
     clockStep();
     updateEnvelopes();
-    // Until the layers are drawn, the window shows the scene's clear colour.
-    glViewport(0, 0, screenWidth, screenHeight);
-    const float* c = sceneSettings.clearColour;
-    glClearColor(c[0], c[1], c[2], 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    glEnable(GL_BLEND);
+    glEnable(GL_LINE_SMOOTH);
+    glLineWidth(3.0f);
+    fieldOfView = baseFieldOfView;
+    computePlacements();
+
+    glEnable(GL_TEXTURE_2D);
+    setProjection(true);
+
+    // Opaque layers: blending is off from here to the pictures.
+    drawDustAndClear();
+    drawBackgrounds();
+    drawPictures();
+
+    setProjection(false);
+    glBindTexture(GL_TEXTURE_2D, fontTexture);
+    glEnable(GL_BLEND);
+    const SceneSettings& s = sceneSettings;
+    if (s.solidOn) drawSolid();
+    if (s.sloganOn) drawSlogan();
+
+    setProjection(true);
+    if (s.starOn) drawStar();
+    if (s.rasterBarsOn) drawRasterBars();
+    if (s.consoleOn) {
+        drawConsoleFrame();
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+        if (s.consoleTextOn) drawConsoleText();
+    }
+    if (s.crashOn) {
+        drawCrashBox(sceneAge);
+        drawCrashText();
+    }
+    if (showStatistics) drawStatistics();
+}
+
+bool renderFrame() {
+    composeScene();
+    runPostChain();
     return true;
 }

@@ -2,5 +2,16 @@
 // the post-processing chain.
 #pragma once
 
-// Always true; the shell swaps buffers after it.
+// demoTime - sceneStartTime, computed once per frame before anything is drawn.
+extern float sceneAge;
+
+// Where the solid turns this frame; deeper and lower under the title picture.
+extern float solidPosition[3];
+
+// The frame up to the chain: clock step, envelopes, and every layer of the
+// scene drawn into sceneTarget, which is left bound.
+void composeScene();
+
+// composeScene, then the post-processing chain up to the window. Always
+// true; the shell swaps buffers after it.
 bool renderFrame();

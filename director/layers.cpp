@@ -1,0 +1,115 @@
+#include "director/layers.h"
+
+#include <cmath>
+
+#include "director/envelopes.h"
+#include "director/frame.h"
+#include "director/post_chain.h"
+#include "director/scenes.h"
+#include "effects/solid_mesh.h"
+#include "effects/star_mesh.h"
+#include "gl/gl_api.h"
+#include "gl/gpu_registry.h"
+#include "gl/pipeline.h"
+#include "gl/screen_helpers.h"
+#include "shell/window.h"
+
+// Paired with the corners of screenQuad and pictureQuad: the picture's first
+// row lands at the top of the pixel projection.
+static const float pictureTexCoords[8] = {1, 1, 1, 0, 0, 0, 0, 1};
+
+static void drawWholeScreenPicture(GLuint texture) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glVertexPointer(2, GL_INT, 0, screenLayout.screenQuad);
+    glTexCoordPointer(2, GL_FLOAT, 0, pictureTexCoords);
+    glLoadIdentity();
+    glColor3f(1.0f, 1.0f, 1.0f);
+    glDrawArrays(GL_QUADS, 0, 4);
+}
+
+void drawDustAndClear() {
+    selectQuadArrays();
+    dustTarget->bind();
+    drawWholeScreenPicture(dustTexture);
+    selectQuadArrays();
+    dustTarget->unbind();
+    sceneTarget->bind();
+    const float* c = sceneSettings.clearColour;
+    sceneTarget->clear(c[0], c[1], c[2], 0.0f);
+}
+
+static void drawBackground(const BackgroundProgram& p, float sync) {
+    sceneTarget->unbind();
+    ShaderPass(p.program, backgroundTarget)
+        .set(p.resolution, "resolution", static_cast<float>(screenWidth), static_cast<float>(screenHeight))
+        .set(p.time, "time", sceneAge)
+        .set(p.sync, "sync", sync)
+        .set(p.beat, "beat", envelopeC.value)
+        .draw();
+    sceneTarget->bind();
+    // The viewport stays the window's, so the background filled the lower
+    // left quarter of the quad; the copy stretches that over the scene.
+    copyToCurrent(backgroundTarget, sceneTarget);
+}
+
+void drawBackgrounds() {
+    const SceneSettings& s = sceneSettings;
+    if (s.terrainOn) drawBackground(terrainProgram, envelopeB.value);
+    if (s.sphereLatticeOn) drawBackground(sphereLatticeProgram, envelopeA.value);
+    if (s.fractalOn) drawBackground(fractalProgram, envelopeA.value);
+    if (s.barLatticeOn) drawBackground(barLatticeProgram, envelopeA.value);
+}
+
+void drawPictures() {
+    const SceneSettings& s = sceneSettings;
+    if (s.titlePictureOn) drawWholeScreenPicture(titleTexture);
+    if (s.logoPictureOn || s.emblemPictureOn) {
+        glBindTexture(GL_TEXTURE_2D, s.logoPictureOn ? logoTexture : emblemTexture);
+        glVertexPointer(2, GL_INT, 0, screenLayout.pictureQuad);
+        glTexCoordPointer(2, GL_FLOAT, 0, pictureTexCoords);
+        glLoadIdentity();
+        glTranslatef(static_cast<float>(screenLayout.pictureX), static_cast<float>(screenLayout.pictureY), 0.0f);
+        glColor3f(1.0f, 1.0f, 1.0f);
+        glDrawArrays(GL_QUADS, 0, 4);
+    }
+}
+
+static constexpr int solidVertexCount = 144;
+static constexpr int starVertexCount = 18;
+
+void drawSolid() {
+    glEnable(GL_FOG);
+    glDisable(GL_TEXTURE_2D);
+    glBlendFunc(GL_SRC_COLOR, GL_SRC_ALPHA);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, solidMesh.positions);
+    glColorPointer(4, GL_FLOAT, 0, solidMesh.colours);
+    // Texturing is off, but the coordinate array stays enabled and is read
+    // for every vertex: point it at data long enough for 144 pairs.
+    glTexCoordPointer(2, GL_FLOAT, 0, solidMesh.positions);
+    glLoadIdentity();
+    glTranslatef(solidPosition[0], solidPosition[1], solidPosition[2]);
+    glScalef(4.0f, 4.0f, 4.0f);
+    glRotatef(16.0f * sceneAge, std::cos(0.5f * sceneAge), 0.0f, std::sin(0.5f * sceneAge));
+    glDrawArrays(GL_TRIANGLES, 0, solidVertexCount);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_FOG);
+}
+
+void drawStar() {
+    glDisable(GL_TEXTURE_2D);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glVertexPointer(2, GL_FLOAT, 0, starMesh.vertices);
+    glTexCoordPointer(2, GL_FLOAT, 0, starMesh.vertices);  // unused, but read: see drawSolid
+    glLoadIdentity();
+    glTranslatef(static_cast<float>(screenLayout.starX), static_cast<float>(screenLayout.starY), 0.0f);
+    glRotatef(360.0f * envelopeB.value, 0.0f, 0.0f, 1.0f);
+    glColor3f(0.6f, 0.4f, 0.0f);
+    glDrawArrays(GL_TRIANGLES, 0, starVertexCount);
+    // The outline adds over the fill: brighter edges.
+    glPolygonMode(GL_FRONT, GL_LINE);
+    glDrawArrays(GL_TRIANGLES, 0, starVertexCount);
+    glPolygonMode(GL_FRONT, GL_FILL);
+    glEnable(GL_TEXTURE_2D);
+}
