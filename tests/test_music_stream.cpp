@@ -2,6 +2,7 @@
 // heard position on the silent output and behind a simulated sound device,
 // stop, loop and release. The MP3s are made at run time with sox and lame.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -69,6 +70,8 @@ protected:
         for (char& byte : noise) byte = static_cast<char>(generator() & 0xff);
         writeBytes(dir / "random.mp3", noise);
         fs::create_directory(dir / "directory.mp3");
+        // Opening a FIFO for reading would wait for a writer forever.
+        ASSERT_EQ(mkfifo((dir / "fifo.mp3").c_str(), 0600), 0);
     }
 
     static void TearDownTestSuite() { fs::remove_all(dir); }
@@ -158,6 +161,7 @@ TEST_P(BadFiles, EitherPlayWhatDecodesOrFailWithOneLine) {
 INSTANTIATE_TEST_SUITE_P(MusicStream, BadFiles,
     testing::Values(BadFileCase{"missing.mp3", false, 0, 0},
         BadFileCase{"directory.mp3", false, 0, 0},
+        BadFileCase{"fifo.mp3", false, 0, 0},
         BadFileCase{"empty.mp3", false, 0, 0},
         BadFileCase{"random.mp3", false, 0, 0},
         BadFileCase{"renamed-wav.mp3", false, 0, 0},
