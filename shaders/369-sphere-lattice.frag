@@ -51,7 +51,15 @@ void main()
     vec3 hit = origin + vp * t;
 
     vec2 h = vec2(0.000125, -0.000125);
-    vec3 n = normalize(vec3(scene1(hit + h.xyy), scene1(hit + h.yxx), scene1(hit + h.yyx)));
+    vec3 field = vec3(scene1(hit + h.xyy), scene1(hit + h.yxx), scene1(hit + h.yyx));
+    // Where the ray ends inside a solid the field is zero all around and
+    // has no direction: the pixel is black, as an 8-bit target stores the
+    // undefined result there.
+    if (dot(field, field) == 0.0) {
+        gl_FragColor = vec4(0.0, 0.0, 0.0, 1.0);
+        return;
+    }
+    vec3 n = normalize(field);
     float c = (n.x + n.y + n.z) * 0.325;
     vec3 col = vec3(c * t * 0.0625 + 0.5 * t, c * t * 0.125 + 0.25 * t, c * t * 0.25 + 0.0625 * t);
     gl_FragColor = vec4(smoothstep(0.2, 1.0, col) + col + col * col, 1.0);

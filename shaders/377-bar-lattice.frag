@@ -42,7 +42,15 @@ void main()
     vec3 hit = origin + dir * t;
 
     vec2 h = vec2(0.005, -0.005);
-    vec3 n = normalize(vec3(scene(hit + h.xyy), scene(hit + h.yxx), scene(hit + h.yyx)));
+    vec3 field = vec3(scene(hit + h.xyy), scene(hit + h.yxx), scene(hit + h.yyx));
+    // Where the ray ends inside a solid the field is zero all around and
+    // has no direction: the pixel is black, as an 8-bit target stores the
+    // undefined result there.
+    if (dot(field, field) == 0.0) {
+        gl_FragColor = vec4(0.0, 0.0, 0.0, 1.0);
+        return;
+    }
+    vec3 n = normalize(field);
     float c = (2.0 * n.x + n.y + n.z) * 0.25 - 0.025 * t;
     vec3 col = vec3(c * t * 0.625 - 0.125 * p.x, c * t * 0.25 + 0.03125 * t, 0.375 * c + 0.0625 * t + 0.125 * p.y);
     gl_FragColor = vec4(col * col + smoothstep(0.4, 0.7, c), 1.0);

@@ -799,4 +799,307 @@ TEST_F(ShaderFormulas, CrtSurroundIsBlackAndNothingIsInfiniteOrNaN) {
     }
 }
 
+// --- Raymarched backgrounds --------------------------------------------------
+
+// The backgrounds draw with the window's viewport into a half-size target:
+// the target holds the quad's lower-left quarter, one pixel per pixel.
+constexpr int windowW = 128, windowH = 96;
+
+struct Background {
+    float time, sync, beat;
+};
+
+FloatImage runBackground(int fragmentId, Background b) {
+    screenWidth = windowW;
+    screenHeight = windowH;
+    ShaderProgram* program = programFor(fragmentId);
+    return runPass(program, targetOfSize(windowW / 2, windowH / 2), [&] {
+        program->setUniform2f(program->uniformLocation("resolution"), float(windowW), float(windowH));
+        program->setUniform1f(program->uniformLocation("time"), b.time);
+        program->setUniform1f(program->uniformLocation("sync"), b.sync);
+        program->setUniform1f(program->uniformLocation("beat"), b.beat);
+    });
+}
+
+struct V3 {
+    double x, y, z;
+};
+V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+V3 operator*(V3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+double length(V3 a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
+V3 normalize(V3 a) { return a * (1 / length(a)); }
+double glslMod(double x, double y) { return x - y * std::floor(x / y); }
+void rotate(double& a, double& b, double t) {
+    const double ra = std::cos(t) * a - std::sin(t) * b, rb = std::sin(t) * a + std::cos(t) * b;
+    a = ra;
+    b = rb;
+}
+double length2(double a, double b) { return std::sqrt(a * a + b * b); }
+double boxLength(double a, double b, double size, double halfWidth) {
+    return length2(std::max(std::fabs(glslMod(a, size) - size / 2) - halfWidth, 0.0),
+                   std::max(std::fabs(glslMod(b, size) - size / 2) - halfWidth, 0.0));
+}
+
+// Screen position of a target pixel: the quad's texture coordinate at that
+// window pixel, times 4.
+void screenPosition(int x, int y, double& px, double& py) {
+    px = -1 + 4 * centre(x, windowW);
+    py = -1 + 4 * centre(y, windowH);
+}
+
+double terrainScene(V3 p, double time) {
+    const double ground = p.y + 1;
+    double mountain = 4 + 2 * std::sin(pi * p.x * 0.25) + 2 * std::cos(pi * p.y * 0.25) + 2 * std::sin(pi * p.z * 0.25);
+    mountain += 0.5 * std::sin(pi * p.x * 2 + 0.5 * time) + 0.5 * std::cos(pi * p.y * 2 + time) + 0.5 * std::sin(pi * p.z * 2);
+    const double pikeWidth = 0.5 * std::cos(pi * p.x * 0.5) + 0.5 * std::sin(pi * p.y * 0.5) + 0.5 * std::cos(pi * p.z * 0.5);
+    const double pike = length({glslMod(p.x, 4) - 2, glslMod(p.y, 4) - 2, glslMod(p.z, 4) - 2}) - pikeWidth;
+    const double hole = length2(glslMod(p.x, 4) - 2, glslMod(p.z, 4) - 2) - 1.1;
+    return std::max(ground + mountain, std::max(-mountain - pike, -hole));
+}
+
+Rgba terrainPixel(int x, int y, Background b) {
+    double px, py;
+    screenPosition(x, y, px, py);
+    const V3 origin = {1, 1, 2 * 0.5 * b.time};
+    V3 dir = normalize({px * windowW / windowH, py, 0.75});
+    rotate(dir.y, dir.z, 0.375 * pi);
+    double t = 0;
+    for (int i = 0; i < 64; ++i) t += 0.25 * terrainScene(origin + dir * t, b.time);
+    const V3 hit = origin + dir * t;
+    const double hx = 0.25, hy = -1.25;
+    const V3 n = normalize({terrainScene(hit + V3{hx, hy, hx}, b.time), terrainScene(hit + V3{hy, hx, hy}, b.time),
+                            terrainScene(hit + V3{hy, hy, hx}, b.time)});
+    const double c = (2 * n.x + n.y + n.z) * 0.25;
+    const double col = c + 0.0125 * t;
+    const double haze[3] = {c + t * (0.25 + 0.125 * std::sin(pi * py * 0.5)),
+                            c + t * (0.03125 + 0.125 * std::sin(pi * py * 0.375)), c + 0.0025 * t};
+    Rgba out;
+    for (int i = 0; i < 3; ++i) out[i] = float((haze[i] * 0.125 + col * col) * (1 - b.sync));
+    out[3] = 1;
+    return out;
+}
+
+double sphereLatticeScene(V3 p) {
+    const V3 cell = {glslMod(p.x, 0.25) - 0.125, glslMod(p.y, 0.25) - 0.125, glslMod(p.z, 0.25) - 0.125};
+    const double ball = length(cell) - 0.25, hole = length(cell) - 0.15;
+    const double pipeX = boxLength(p.y, p.z, 0.0625, 0.021875);
+    const double pipeY = boxLength(p.x, p.z, 0.0625, 0.021875);
+    const double pipeZ = boxLength(p.x, p.y, 0.0625, 0.021875);
+    return std::max(std::max(ball, -hole), std::max(pipeX, std::max(pipeY, pipeZ)));
+}
+
+Rgba sphereLatticePixel(int x, int y, Background b) {
+    double px, py;
+    screenPosition(x, y, px, py);
+    const double speed = 0.25 * b.time;
+    const V3 origin = {0.125 - 0.25 * std::sin(pi * speed * 0.25), 0.125 - 0.25 * std::cos(pi * speed * 0.25), 0.125 * speed};
+    V3 vp = normalize({px * windowW / windowH, py, 0.75});
+    rotate(vp.y, vp.z, -pi * std::sin(0.5 * speed));
+    rotate(vp.z, vp.x, -pi * std::cos(0.5 * speed));
+    rotate(vp.x, vp.y, 0.5 * speed);
+    double t = 0;
+    for (int i = 0; i < 64; ++i) t += 0.875 * sphereLatticeScene(origin + vp * t);
+    const V3 hit = origin + vp * t;
+    const double hx = 0.000125, hy = -0.000125;
+    const V3 field = {sphereLatticeScene(hit + V3{hx, hy, hy}), sphereLatticeScene(hit + V3{hy, hx, hx}),
+                      sphereLatticeScene(hit + V3{hy, hy, hx})};
+    if (length(field) == 0) return {0, 0, 0, 1};  // stuck inside a solid
+    const V3 n = normalize(field);
+    const double c = (n.x + n.y + n.z) * 0.325;
+    const double col[3] = {c * t * 0.0625 + 0.5 * t, c * t * 0.125 + 0.25 * t, c * t * 0.25 + 0.0625 * t};
+    Rgba out;
+    for (int i = 0; i < 3; ++i) out[i] = float(smoothstep(0.2, 1.0, col[i]) + col[i] + col[i] * col[i]);
+    out[3] = 1;
+    return out;
+}
+
+double barLatticeScene(V3 p) {
+    const double w = 0.125 + 0.03125 * (1 + 2 * std::sin(pi * p.z * 2 - pi * 0.5));
+    const double barX = boxLength(p.y, p.z, 1, w), barY = boxLength(p.x, p.z, 1, w), barZ = boxLength(p.x, p.y, 1, w);
+    const double tubeY = length2(glslMod(p.x, 0.125) - 0.0625, glslMod(p.z, 0.125) - 0.0625) - 0.046875;
+    const double tubeZ = length2(glslMod(p.x, 0.125) - 0.0625, glslMod(p.y, 0.125) - 0.0625) - 0.046875;
+    return -std::min(std::min(std::max(std::max(-barX, -barY), -barZ), tubeY), tubeZ);
+}
+
+Rgba barLatticePixel(int x, int y, Background b) {
+    double px, py;
+    screenPosition(x, y, px, py);
+    const double speed = 0.5 * b.time;
+    const V3 origin = {0, 0, 4 * std::sin(pi * speed * 0.0625)};
+    V3 dir = normalize({px * windowW / windowH, py, 0.75});
+    rotate(dir.y, dir.z, 0.5 * pi * std::sin(0.25 * speed));
+    rotate(dir.x, dir.y, pi * std::cos(0.25 * speed));
+    double t = 0;
+    for (int i = 0; i < 80; ++i) t += 0.5 * barLatticeScene(origin + dir * t);
+    const V3 hit = origin + dir * t;
+    const double hx = 0.005, hy = -0.005;
+    const V3 field = {barLatticeScene(hit + V3{hx, hy, hy}), barLatticeScene(hit + V3{hy, hx, hx}),
+                      barLatticeScene(hit + V3{hy, hy, hx})};
+    if (length(field) == 0) return {0, 0, 0, 1};  // stuck inside a solid
+    const V3 n = normalize(field);
+    const double c = (2 * n.x + n.y + n.z) * 0.25 - 0.025 * t;
+    const double col[3] = {c * t * 0.625 - 0.125 * px, c * t * 0.25 + 0.03125 * t, 0.375 * c + 0.0625 * t + 0.125 * py};
+    Rgba out;
+    for (int i = 0; i < 3; ++i) out[i] = float(col[i] * col[i] + smoothstep(0.4, 0.7, c));
+    out[3] = 1;
+    return out;
+}
+
+// The mandelbulb-like field of the fractal background.
+double fractalMap(V3 p, double time) {
+    V3 v = p;
+    const V3 c = p;
+    double r = 0, d = 2;
+    for (int i = 0; i < 16; ++i) {
+        r = length(v);
+        if (r > 2) break;
+        double theta = std::acos(v.z / r);
+        double phi = std::atan2(v.y, v.x);
+        d = std::pow(r, 14.0) * 14 * d + 128;
+        const double zr = std::pow(r, 14 * 0.925);
+        theta *= 14;
+        phi = 14 * phi + time;
+        const V3 shape = {std::sin(theta) * std::cos(phi), std::sin(phi) * std::sin(theta),
+                          std::cos(theta) + (std::sin(phi) - std::cos(theta)) * 0.5125};
+        v = shape * zr + c + v * -1;
+    }
+    return std::log(r) * r / d;
+}
+
+// Screen position of the fractal: from window coordinates.
+double fractalY(int y) { return (4 * (y + 0.5) - windowH) / windowH; }
+
+Rgba fractalPixel(int x, int y, Background b) {
+    const double a = 0.625 * pi + 0.5 * pi * std::sin(0.125 * b.time);
+    const double orbit = 1.125 + 0.375 * std::cos(0.25 * b.time);
+    const V3 position = {orbit * std::sin(a), 1.125, orbit * std::cos(a)};
+    const V3 forward = normalize(position * -1);
+    const V3 up = normalize({-std::cos(0.125 * b.time), std::sin(0.125 * b.time), 0});
+    const V3 side = {forward.y * up.z - forward.z * up.y, forward.z * up.x - forward.x * up.z,
+                     forward.x * up.y - forward.y * up.x};
+    const double px = (4 * (x + 0.5) - windowW) / windowH, py = fractalY(y);
+    const V3 dir = normalize(side * px + up * py + forward);
+    V3 ray = position;
+    double total = 0, m = 0;
+    for (int i = 0; i < 128; ++i) {
+        const double d = fractalMap(ray, b.time);
+        total += d;
+        ray = ray + dir * d;
+        m += 0.025;
+        if (d < 0.0005) break;
+        if (total > 32) {
+            total = 32;
+            break;
+        }
+    }
+    return {float((0.025 * total - 0.625 * py) * m), float(0.25 * m), float((0.375 - 0.125 * total) * m), 1};
+}
+
+// Most pixels agree to single precision; a few, where the march grazes a
+// surface, drift a little further. No pixel may be infinite or NaN.
+void expectCloseToModel(const FloatImage& out, Rgba (*model)(int, int, Background), Background b,
+                        double closeShare, double tolerance) {
+    int close = 0;
+    double worst = 0;
+    for (int y = 0; y < out.height; ++y) {
+        for (int x = 0; x < out.width; ++x) {
+            const Rgba m = model(x, y, b);
+            double error = 0;
+            for (int c = 0; c < 4; ++c) {
+                ASSERT_TRUE(std::isfinite(out.at(x, y)[c])) << x << ", " << y;
+                error = std::max(error, double(std::fabs(out.at(x, y)[c] - m[c])));
+            }
+            worst = std::max(worst, error);
+            if (error <= 1e-4) ++close;
+        }
+    }
+    EXPECT_GE(close, closeShare * out.width * out.height) << "pixels within 1e-4 of the formula";
+    EXPECT_LE(worst, tolerance) << "largest difference from the formula";
+}
+
+struct BackgroundCase {
+    const char* name;
+    int fragmentId;
+    Rgba (*model)(int, int, Background);
+    bool readsSync;
+};
+
+const BackgroundCase backgrounds[] = {
+    {"terrain", 362, terrainPixel, true},
+    {"sphere lattice", 369, sphereLatticePixel, false},
+    {"fractal", 372, fractalPixel, false},
+    {"bar lattice", 377, barLatticePixel, false},
+};
+
+TEST_F(ShaderFormulas, BackgroundsMarchTheirDistanceFields) {
+    for (const BackgroundCase& c : backgrounds) {
+        for (Background b : {Background{0, 0, 0}, Background{3.7f, 0.25f, 0}, Background{20, 0, 0.5f}}) {
+            SCOPED_TRACE(testing::Message() << c.name << " at time " << b.time << ", sync " << b.sync);
+            // The fractal's march stops on thresholds: in single precision
+            // a ray may stop some steps earlier or later than in double.
+            const bool thresholds = c.fragmentId == 372;
+            expectCloseToModel(runBackground(c.fragmentId, b), c.model, b, thresholds ? 0.75 : 0.98,
+                               thresholds ? 16.0 : 0.01);
+        }
+    }
+}
+
+TEST_F(ShaderFormulas, TerrainIsBlackUnderAFullSync) {
+    const FloatImage lit = runBackground(362, {2.5f, 0, 0});
+    const FloatImage dark = runBackground(362, {2.5f, 1, 0});
+    float brightest = 0;
+    for (int y = 0; y < dark.height; ++y) {
+        for (int x = 0; x < dark.width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_EQ(dark.at(x, y)[c], 0.0f) << x << ", " << y;
+                brightest = std::max(brightest, lit.at(x, y)[c]);
+            }
+            EXPECT_EQ(dark.at(x, y)[3], 1.0f);
+        }
+    }
+    EXPECT_GT(brightest, 0.1f) << "without the sync the terrain shows";
+}
+
+TEST_F(ShaderFormulas, BackgroundsIgnoreTheBeatAndAllButTerrainTheSync) {
+    for (const BackgroundCase& c : backgrounds) {
+        SCOPED_TRACE(c.name);
+        const FloatImage plain = runBackground(c.fragmentId, {5.5f, 0, 0});
+        EXPECT_EQ(runBackground(c.fragmentId, {5.5f, 0, 1}).rgba, plain.rgba) << "beat";
+        EXPECT_EQ(runBackground(c.fragmentId, {5.5f, 0, 0}).rgba, plain.rgba) << "the same frame twice";
+        if (!c.readsSync) {
+            EXPECT_EQ(runBackground(c.fragmentId, {5.5f, 1, 0}).rgba, plain.rgba) << "sync";
+        }
+    }
+}
+
+TEST_F(ShaderFormulas, FractalColourFollowsTotalDistanceAndStepCount) {
+    // Green gives the step count m, blue then the total distance; red must
+    // agree with both and with the screen row. Rays that escape stop at 32.
+    for (float time : {0.0f, 9.0f}) {
+        const FloatImage out = runBackground(372, {time, 0, 0});
+        int escaped = 0, stopped = 0;
+        for (int y = 0; y < out.height; ++y) {
+            for (int x = 0; x < out.width; ++x) {
+                const Rgba c = out.at(x, y);
+                const double m = c[1] / 0.25;
+                ASSERT_NEAR(m / 0.025, std::round(m / 0.025), 1e-3) << x << ", " << y;
+                ASSERT_GE(m, 0.025);
+                ASSERT_LE(m, 128 * 0.025 + 1e-4);
+                const double total = (0.375 - c[2] / m) / 0.125;
+                ASSERT_LE(total, 32 + 1e-3);
+                EXPECT_NEAR(c[0], (0.025 * total - 0.625 * fractalY(y)) * m, 1e-4) << x << ", " << y;
+                if (total > 32 - 1e-3) {
+                    ++escaped;
+                    EXPECT_NEAR(c[0], (0.8 - 0.625 * fractalY(y)) * m, 1e-4);
+                    EXPECT_NEAR(c[2], -3.625 * m, 1e-4);
+                } else {
+                    ++stopped;
+                }
+            }
+        }
+        EXPECT_GT(escaped, 0) << "time " << time;
+        EXPECT_GT(stopped, 0) << "time " << time;
+    }
+}
+
 }  // namespace
