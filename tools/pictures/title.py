@@ -69,7 +69,8 @@ def wing(canvas_membrane, canvas_bones, mirror):
     wrist = (140, 70)
     tips = [(22, 40), (14, 150), (60, 250), (150, 290), (238, 282)]
     attach = (292, 262)
-    outline = [shoulder, elbow, wrist, tips[0]]
+    leading_edge = [wrist, (110, 40), (60, 30), tips[0]]
+    outline = [shoulder, elbow] + [tuple(p) for p in bezier(leading_edge, 24)]
     for a, b in zip(tips[:-1], tips[1:]):
         # the membrane sags toward the wrist between two finger tips
         mid = ((a[0] + b[0]) / 2, (a[1] + b[1]) / 2)
@@ -80,12 +81,12 @@ def wing(canvas_membrane, canvas_bones, mirror):
     canvas_bones.tube([m(p) for p in bezier([shoulder, (260, 200), elbow], 30)], 11, 8)
     canvas_bones.tube([m(p) for p in bezier([elbow, (170, 130), wrist], 30)], 8, 5)
     canvas_bones.tube([m(wrist)], 7, 7)
-    canvas_bones.tube([m(p) for p in bezier([wrist, (110, 40), (60, 30), tips[0]], 40)], 4.5, 1.0)
+    canvas_bones.tube([m(p) for p in bezier(leading_edge, 40)], 4.5, 1.0)
     for tip in tips[1:-1]:
         mid = ((wrist[0] + tip[0]) / 2 - 8, (wrist[1] + tip[1]) / 2)
         canvas_bones.tube([m(p) for p in bezier([wrist, mid, tip], 40)], 3.5, 0.8)
     # a thumb claw at the wrist
-    canvas_bones.tube([m(p) for p in bezier([wrist, (150, 52), (160, 40)], 12)], 4, 0.5)
+    canvas_bones.tube([m(p) for p in bezier([wrist, (148, 60), (154, 52)], 12)], 4, 0.5)
 
 
 def dragon_body(c):
