@@ -22,6 +22,10 @@ const float sloganGlyphQuad[8] = {1.0f, -1.5f, 1.0f, 1.0f, -1.0f, 1.0f, -1.0f, -
 // Every text of the show fits; longer texts are cut, never overrun.
 constexpr int maxGlyphs = 512;
 
+// The texture-coordinate array stays pointed here after a layer returns, so
+// it must outlive the call.
+float glyphTexCoords[8];
+
 // Atlas rectangles; k and j are the glyph's column and row in its set.
 ConsoleGlyph consoleCell(int x, int y, unsigned c, float uBase) {
     const float k = static_cast<float>(c % 16), j = static_cast<float>(c / 16);
@@ -85,16 +89,15 @@ int layoutConsoleWalk(const char* text, int length, ConsoleGlyph* out, int max, 
 }
 
 void drawConsoleGlyphs(const ConsoleGlyph* glyphs, int count) {
-    float texCoords[8];
     glVertexPointer(2, GL_INT, 0, screenLayout.consoleGlyphQuad);
-    glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
+    glTexCoordPointer(2, GL_FLOAT, 0, glyphTexCoords);
     for (int i = 0; i < count; ++i) {
         const ConsoleGlyph& g = glyphs[i];
         if (g.cursor) {
             glColor3f((consoleColour[0] + 64.0f) / 256.0f, (consoleColour[1] + 48.0f) / 256.0f,
                       (consoleColour[2] + 48.0f) / 256.0f);
         }
-        setCorners(texCoords, g.u0, g.v0, g.u1, g.v1);
+        setCorners(glyphTexCoords, g.u0, g.v0, g.u1, g.v1);
         glLoadIdentity();
         glTranslatef(static_cast<float>(g.x), static_cast<float>(g.y), 0.0f);
         glDrawArrays(GL_QUADS, 0, 4);
@@ -139,15 +142,14 @@ void drawSlogan() {
     const char* text = sceneSettings.currentText;
     if (!text) return;
     const int count = layoutSlogan(text, textMetrics, glyphs, maxGlyphs);
-    float texCoords[8];
     glColor3f(1.0f, 1.0f, 1.0f);
     // Adds the squared texel colour: the atlas is opaque, so source alpha is 1.
     glBlendFunc(GL_SRC_COLOR, GL_SRC_ALPHA);
     glVertexPointer(2, GL_FLOAT, 0, sloganGlyphQuad);
-    glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
+    glTexCoordPointer(2, GL_FLOAT, 0, glyphTexCoords);
     for (int i = 0; i < count; ++i) {
         const SloganGlyph& g = glyphs[i];
-        setCorners(texCoords, g.u0, g.v0, g.u1, g.v1);
+        setCorners(glyphTexCoords, g.u0, g.v0, g.u1, g.v1);
         glLoadIdentity();
         glTranslatef(sloganOrigin[0], sloganOrigin[1], sloganOrigin[2]);
         glTranslatef(sloganOffset[0] + g.x, sloganOffset[1] + g.y, sloganOffset[2]);

@@ -83,7 +83,8 @@ void drawStatistics() {
     glBindTexture(GL_TEXTURE_2D, fontTexture);
     glEnable(GL_BLEND);
 
-    float texCoords[8];
+    // The array stays pointed here after the call, so it outlives it.
+    static float texCoords[8];
     glColor3f(0.2f, 0.6f, 0.1f);
     glBlendFunc(GL_ONE, GL_ONE);
     glVertexPointer(2, GL_INT, 0, screenLayout.overlayGlyphQuad);
