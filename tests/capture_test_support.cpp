@@ -1,0 +1,73 @@
+#include "capture_test_support.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+static std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+CommandResult runCaptureTool(const std::vector<std::string>& args, const std::string& workingDirectory,
+                             const std::string& environment) {
+    static int counter = 0;
+    std::string errors = std::string(BINARY_DIR) + "/capture-test-stderr-" + std::to_string(::getpid()) + "-" +
+                         std::to_string(counter++) + ".txt";
+    std::string command = "cd " + quoted(workingDirectory) + " && " + environment + " " + quoted(CAPTURE_TOOL) +
+                          " --quiet";
+    for (const auto& a : args) command += " " + quoted(a);
+    command += " >/dev/null 2>" + quoted(errors);
+    int status = std::system(command.c_str());
+    CommandResult r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(errors);
+    std::stringstream text;
+    text << in.rdbuf();
+    r.errorOutput = text.str();
+    std::remove(errors.c_str());
+    return r;
+}
+
+Picture readPng(const std::string& path) {
+    Picture p;
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty()) return p;
+    int channels = 0;
+    unsigned char* data = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                int(bytes.size()), &p.width, &p.height, &channels, 3);
+    if (!data) return Picture{};
+    p.rgb.assign(data, data + size_t(p.width) * size_t(p.height) * 3);
+    stbi_image_free(data);
+    return p;
+}
+
+bool writePng(const std::string& path, const Picture& p) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    auto put = [](void* file, void* data, int size) { std::fwrite(data, 1, size_t(size), static_cast<std::FILE*>(file)); };
+    bool ok = stbi_write_png_to_func(put, f, p.width, p.height, 3, p.rgb.data(), p.width * 3) != 0;
+    return std::fclose(f) == 0 && ok;
+}
+
+bool fileExists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string scratchDirectory(const std::string& name) {
+    std::string dir = std::string(BINARY_DIR) + "/capture-scratch/" + name;
+    std::system(("rm -rf " + quoted(dir) + " && mkdir -p " + quoted(dir)).c_str());
+    return dir;
+}

@@ -1,0 +1,29 @@
+// Running the capture tool from a test, and reading and comparing pictures.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct CommandResult {
+    int exitCode = -1;
+    std::string errorOutput;  // standard error
+};
+
+// Runs `cinderveil-capture` with the arguments (each shell-quoted here) in
+// `workingDirectory`; `environment` is prefixed to the command (VAR=value ...).
+CommandResult runCaptureTool(const std::vector<std::string>& args,
+                             const std::string& workingDirectory = BINARY_DIR,
+                             const std::string& environment = "");
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;  // rows top first
+    bool empty() const { return rgb.empty(); }
+};
+
+Picture readPng(const std::string& path);
+bool writePng(const std::string& path, const Picture& picture);
+bool fileExists(const std::string& path);
+
+// A fresh empty directory under the build directory.
+std::string scratchDirectory(const std::string& name);

@@ -1,0 +1,327 @@
+// The capture tool: its command line, its frame-counting clock, the
+// soundtrack it lays under the picture, and whole runs of the program.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "capture_test_support.h"
+#include "shell/demo_clock.h"
+#include "shell/frame_timer.h"
+#include "shell/keys.h"
+#include "shell/mp3_decoder.h"
+#include "shell/music.h"
+#include "tools/capture/capture.h"
+#include "tools/capture/capture_clock.h"
+#include "tools/capture/frame_sink.h"
+#include "tools/capture/options.h"
+
+namespace {
+
+std::optional<CaptureOptions> parse(std::vector<std::string> args, std::string& error) {
+    std::vector<const char*> argv = {"cinderveil-capture"};
+    for (const auto& a : args) argv.push_back(a.c_str());
+    return parseCaptureOptions(int(argv.size()), argv.data(), error);
+}
+
+struct BadCommandLine {
+    std::vector<std::string> args;
+    const char* says;  // a phrase of the one-line error
+};
+
+TEST(CaptureOptions, RejectsBadCommandLinesWithOneLine) {
+    const BadCommandLine cases[] = {
+        {{"-o", "a.png", "--bogus"}, "unknown option '--bogus'"},
+        {{"-o"}, "needs a value"},
+        {{}, "no output"},
+        {{"-o", "a.gif"}, "must end in .png"},
+        {{"-o", "a.png", "-s", "1280"}, "not WIDTHxHEIGHT"},
+        {{"-o", "a.png", "-s", "12a0x720"}, "not WIDTHxHEIGHT"},
+        {{"-o", "a.png", "-s", "63x64"}, "outside 64x64 to 7680x4320"},
+        {{"-o", "a.png", "-s", "64x63"}, "outside"},
+        {{"-o", "a.png", "-s", "7681x4320"}, "outside"},
+        {{"-o", "a.png", "-s", "7680x4321"}, "outside"},
+        {{"-o", "a.png", "-r", "0"}, "above zero"},
+        {{"-o", "a.png", "-r", "0/5"}, "above zero"},
+        {{"-o", "a.png", "-r", "-25"}, "above zero"},
+        {{"-o", "a.png", "-r", "30000/0"}, "not a frame rate"},
+        {{"-o", "a.png", "-r", "sixty"}, "not a frame rate"},
+        {{"-o", "a.png", "-r", "1001"}, "above 1000"},
+        {{"-o", "a.png", "--from", "-1"}, "not a time"},
+        {{"-o", "a.png", "--from", "5", "--to", "5"}, "after --from"},
+        {{"-o", "a.png", "--to", "5", "--frames", "3"}, "use one"},
+        {{"-o", "a.png", "--frames", "0"}, "at least 1"},
+        {{"-o", "a.png", "--key", "5"}, "not TIME:KEY"},
+        {{"-o", "a.png", "--key", "5:Hyper"}, "unknown key 'Hyper'"},
+        {{"-o", "a.png", "--frame", "3", "--from", "2"}, "does not mix"},
+        {{"-o", "a.mp4", "--frame", "3"}, "needs a range"},
+        {{"-o", "a.mp4", "-s", "321x240"}, "even sides"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        std::string line;
+        for (const auto& a : c.args) line += a + " ";
+        EXPECT_FALSE(parse(c.args, error)) << line;
+        EXPECT_NE(error.find(c.says), std::string::npos) << line << "-> " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
+TEST(CaptureOptions, KeepsRationalRatesAndTimesExact) {
+    std::string error;
+    auto o = parse({"--output=show.MP4", "-r", "30000/1001", "-s", "640x360", "--from", "30.5", "--key",
+                    "41:Enter", "--key", "2.25:f1"},
+                   error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->kind, OutputKind::Video);
+    EXPECT_EQ(o->rate.num, 30000);
+    EXPECT_EQ(o->rate.den, 1001);
+    EXPECT_EQ(o->width, 640);
+    EXPECT_EQ(o->from.num, 61);
+    EXPECT_EQ(o->from.den, 2);
+    ASSERT_EQ(o->keys.size(), 2u);
+    EXPECT_EQ(o->keys[0].code, keyEnter);
+    EXPECT_EQ(o->keys[1].code, keyF1);
+
+    auto decimal = parseRational("29.97");
+    ASSERT_TRUE(decimal);
+    EXPECT_EQ(decimal->num, 2997);
+    EXPECT_EQ(decimal->den, 100);
+}
+
+TEST(CaptureOptions, PlansTheFramesOfARangeOrOfStills) {
+    const Rational ntsc{30000, 1001};
+    // 30.5 s at 29.97 fps: frame 914 is at 30.497 s, frame 915 at 30.530 s.
+    EXPECT_EQ(firstFrameAtOrAfter({61, 2}, ntsc), 915);
+    EXPECT_EQ(firstFrameAtOrAfter({1001, 1}, ntsc), 30000);  // exactly on a frame
+    EXPECT_EQ(firstFrameAtOrAfter({0, 1}, ntsc), 0);
+
+    std::string error;
+    auto range = parse({"-o", "a.png", "-r", "50", "--from", "1", "--to", "1.1"}, error);
+    ASSERT_TRUE(range);
+    FramePlan plan = planFrames(*range, {65, 1});
+    EXPECT_EQ(plan.first, 50);
+    EXPECT_EQ(plan.end, 55);  // 1.1 s itself is not included
+    EXPECT_EQ(plan.lastFrame(), 54);
+    EXPECT_TRUE(plan.writes(50));
+    EXPECT_FALSE(plan.writes(55));
+
+    auto toEnd = parse({"-o", "a.png", "-r", "10", "--from", "64.95"}, error);
+    ASSERT_TRUE(toEnd);
+    plan = planFrames(*toEnd, {65, 1});
+    EXPECT_EQ(plan.first, 650);
+    EXPECT_EQ(plan.writtenCount(), 1);
+
+    auto stills = parse({"-o", "a.png", "-r", "10", "--frame", "3", "--frame", "0.5", "--frame", "2.95"}, error);
+    ASSERT_TRUE(stills);
+    plan = planFrames(*stills, {65, 1});
+    EXPECT_EQ(plan.stills, (std::vector<int64_t>{5, 30}));  // 2.95 s and 3 s are the same frame
+    EXPECT_EQ(plan.lastFrame(), 30);
+}
+
+TEST(CaptureOptions, DefaultEndHoldsTheFinalSceneAfterTheMusicStops) {
+    Rational end = defaultShowEnd();
+    double seconds = double(end.num) / double(end.den);
+    EXPECT_NEAR(seconds, preRoll + sceneSwitchTimes[12] + 4.0, 0.001);
+}
+
+// The frame timer and the music position read the frame number.
+class CaptureClockTest : public ::testing::Test {
+protected:
+    void TearDown() override { removeCaptureClock(); }
+};
+
+TEST_F(CaptureClockTest, TimerReadsFrameOverRateExactly) {
+    installCaptureClock({30000, 1001});
+    FrameTimer timer;
+    for (int64_t frame : {0, 1, 2, 119, 120, 1799, 30000, 123457}) {
+        captureClock.frame = frame;
+        timer.update();
+        // The quotient of two exact integers, rounded once to float.
+        float expected = static_cast<float>(double(frame * 1001) / 30000.0);
+        EXPECT_EQ(timer.totalSeconds(), expected) << frame;
+    }
+    captureClock.frame = 30000;
+    timer.update();
+    EXPECT_EQ(timer.totalSeconds(), 1001.0f);
+}
+
+TEST_F(CaptureClockTest, MusicPositionCountsFramesSincePlayUntilRelease) {
+    installCaptureClock({30000, 1001});
+    EXPECT_LT(musicControl.positionSeconds(), 0.0);  // before playback, as a failed query
+    captureClock.frame = 120;
+    musicControl.play();
+    EXPECT_EQ(musicControl.positionSeconds(), 0.0);
+    captureClock.frame = 120 + 30000;
+    EXPECT_EQ(musicControl.positionSeconds(), 1001.0);
+    captureClock.frame = 125;
+    musicControl.play();  // a second request does not restart the music
+    EXPECT_EQ(captureClock.playFrame, 120);
+    musicControl.release();
+    EXPECT_EQ(captureClock.stopFrame, 125);
+    captureClock.frame = 500;
+    EXPECT_EQ(musicControl.positionSeconds(), 5.0 * 1001.0 / 30000.0);
+}
+
+// The soundtrack: silence, the music from the play frame, silence after the
+// stop frame, sample for sample.
+TEST(CaptureSoundtrack, PlacesTheMusicOnThePlayAndStopFrames) {
+    DecodedAudio music;
+    for (int i = 0; i < 3000; ++i) {  // a ramp that wraps: the stream loops
+        music.samples.push_back(int16_t(i + 1));
+        music.samples.push_back(int16_t(-(i + 1)));
+    }
+    Soundtrack s;
+    s.music = &music;
+    s.rate = {30000, 1001};
+    s.firstFrame = 10;
+    s.endFrame = 400;
+    s.playFrame = 20;
+    s.stopFrame = 300;
+    const std::string path = std::string(BINARY_DIR) + "/capture-soundtrack-test.wav";
+    std::string error;
+    ASSERT_TRUE(writeSoundtrackWav(s, path, error)) << error;
+
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    ASSERT_GT(bytes.size(), 44u);
+    const int16_t* pcm = reinterpret_cast<const int16_t*>(bytes.data() + 44);
+    const int64_t first = frameToSample(10, s.rate, 44100);
+    const int64_t play = frameToSample(20, s.rate, 44100) - first;
+    const int64_t stop = frameToSample(300, s.rate, 44100) - first;
+    const int64_t total = frameToSample(400, s.rate, 44100) - first;
+    ASSERT_EQ(int64_t(bytes.size() - 44), total * 4);
+    EXPECT_EQ(play, 14714);  // 10 frames of 1001/30000 s at 44100 Hz, rounded
+    EXPECT_EQ(pcm[(play - 1) * 2], 0);
+    EXPECT_EQ(pcm[play * 2], 1);
+    EXPECT_EQ(pcm[play * 2 + 1], -1);
+    EXPECT_EQ(pcm[(play + 2999) * 2], 3000);
+    EXPECT_EQ(pcm[(play + 3000) * 2], 1);  // looped
+    EXPECT_EQ(pcm[(stop - 1) * 2], int16_t((stop - 1 - play) % 3000 + 1));
+    EXPECT_EQ(pcm[stop * 2], 0);
+    EXPECT_EQ(pcm[(total - 1) * 2 + 1], 0);
+}
+
+// Whole runs of the tool. Small pictures, few frames.
+const std::vector<std::string> smallShow = {"-s", "128x96", "-r", "30"};
+
+std::vector<std::string> with(std::vector<std::string> base, std::vector<std::string> more) {
+    base.insert(base.end(), more.begin(), more.end());
+    return base;
+}
+
+std::string listing(const std::string& dir) {
+    std::string out;
+    std::FILE* p = ::popen(("ls -A '" + dir + "'").c_str(), "r");
+    char line[512];
+    while (p && std::fgets(line, sizeof line, p)) out += line;
+    if (p) ::pclose(p);
+    return out;
+}
+
+TEST(CaptureTool, BadInputExitsWithOneLineAndWritesNothing) {
+    std::string dir = scratchDirectory("bad-input");
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {{"--size", "32x32", "-o", dir + "/a.png"}, 2, "outside 64x64"},
+        {{"--rate", "0", "-o", dir + "/a.png"}, 2, "above zero"},
+        {{"--fast", "-o", dir + "/a.png"}, 2, "unknown option"},
+        {{"-o", dir + "/missing/a.png", "--frames", "2"}, 1, "cannot write"},
+    };
+    for (const auto& c : cases) {
+        CommandResult r = runCaptureTool(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.errorOutput;
+        EXPECT_NE(r.errorOutput.find(c.says), std::string::npos) << r.errorOutput;
+        EXPECT_EQ(std::count(r.errorOutput.begin(), r.errorOutput.end(), '\n'), 1) << r.errorOutput;
+    }
+    EXPECT_EQ(listing(dir), "");
+    CommandResult help = runCaptureTool({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+}
+
+TEST(CaptureTool, VideoWithoutFfmpegFailsButPngStillWorks) {
+    std::string dir = scratchDirectory("no-ffmpeg");
+    const std::string noTools = "PATH=" + dir;
+    CommandResult video = runCaptureTool(with(smallShow, {"--frames", "2", "-o", dir + "/a.mp4"}), BINARY_DIR, noTools);
+    EXPECT_EQ(video.exitCode, 1);
+    EXPECT_NE(video.errorOutput.find("ffmpeg is not installed"), std::string::npos) << video.errorOutput;
+    EXPECT_EQ(listing(dir), "");
+
+    CommandResult png = runCaptureTool(with(smallShow, {"--frames", "2", "-o", dir + "/a.png"}), BINARY_DIR, noTools);
+    EXPECT_EQ(png.exitCode, 0) << png.errorOutput;
+    EXPECT_EQ(listing(dir), "a-000000.png\na-000001.png\n");
+}
+
+// Frames 75 to 77 at 30 fps: 2.5 s into the pre-roll, over the raster bars,
+// whose random generator runs on from frame to frame.
+TEST(CaptureTool, SameRangeTwiceGivesIdenticalFramesAndKeysActAfterTheirFrame) {
+    std::string dir = scratchDirectory("repeat");
+    const auto range = with(smallShow, {"--from", "2.5", "--frames", "3"});
+    ASSERT_EQ(runCaptureTool(with(range, {"-o", dir + "/a_%d.png"})).exitCode, 0);
+    ASSERT_EQ(runCaptureTool(with(range, {"-o", dir + "/b_%d.png"})).exitCode, 0);
+    ASSERT_EQ(runCaptureTool(with(range, {"--key", "2.5:F1", "-o", dir + "/k_%d.png"})).exitCode, 0);
+    for (int frame = 75; frame <= 77; ++frame) {
+        Picture a = readPng(dir + "/a_" + std::to_string(frame) + ".png");
+        Picture b = readPng(dir + "/b_" + std::to_string(frame) + ".png");
+        Picture k = readPng(dir + "/k_" + std::to_string(frame) + ".png");
+        ASSERT_FALSE(a.empty());
+        EXPECT_EQ(a.width, 128);
+        EXPECT_EQ(a.height, 96);
+        EXPECT_TRUE(a.rgb == b.rgb) << "frame " << frame << " differs between two captures";
+        // F1 at 2.5 s is handled after frame 75: the overlay shows from 76 on.
+        if (frame == 75) {
+            EXPECT_TRUE(a.rgb == k.rgb);
+        } else {
+            EXPECT_FALSE(a.rgb == k.rgb) << "no overlay in frame " << frame;
+        }
+    }
+    EXPECT_FALSE(readPng(dir + "/a_75.png").rgb == readPng(dir + "/a_76.png").rgb);
+    EXPECT_EQ(listing(dir).find(".part"), std::string::npos);
+}
+
+TEST(CaptureTool, EscapeEndsTheCaptureBeforeItsFrame) {
+    std::string dir = scratchDirectory("escape");
+    CommandResult r = runCaptureTool(with(smallShow, {"--from", "1", "--frames", "10", "--key", "1.1:Escape",
+                                                      "-o", dir + "/e.png"}));
+    EXPECT_EQ(r.exitCode, 0) << r.errorOutput;
+    EXPECT_EQ(listing(dir), "e-000030.png\ne-000031.png\ne-000032.png\n");
+}
+
+std::string probeStreams(const std::string& file) {
+    std::string out;
+    std::FILE* p = ::popen(("ffprobe -v error -show_entries stream=codec_type,codec_name,pix_fmt,r_frame_rate,nb_frames "
+                            "-of compact=nokey=1 '" + file + "'").c_str(), "r");
+    char line[512];
+    while (p && std::fgets(line, sizeof line, p)) out += line;
+    if (p) ::pclose(p);
+    return out;
+}
+
+TEST(CaptureTool, VideoHasPictureAndMusicAndIsSilentWithoutMusic) {
+    if (findOnPath("ffmpeg").empty() || findOnPath("ffprobe").empty()) GTEST_SKIP() << "no ffmpeg";
+    std::string dir = scratchDirectory("video");
+    CommandResult r = runCaptureTool({"-s", "128x96", "-r", "30000/1001", "--from", "3.5", "--frames", "30",
+                                      "-o", dir + "/show.mp4"});
+    ASSERT_EQ(r.exitCode, 0) << r.errorOutput;
+    std::string streams = probeStreams(dir + "/show.mp4");
+    EXPECT_NE(streams.find("h264|video|yuv420p|30000/1001|30"), std::string::npos) << streams;
+    EXPECT_NE(streams.find("aac|audio"), std::string::npos) << streams;
+
+    // Without music.mp3 in the working directory: a warning and no sound.
+    CommandResult silent = runCaptureTool({"-s", "128x96", "-r", "30", "--frames", "5", "-o", dir + "/silent.mkv"}, dir);
+    ASSERT_EQ(silent.exitCode, 0) << silent.errorOutput;
+    EXPECT_NE(silent.errorOutput.find("warning: music.mp3"), std::string::npos) << silent.errorOutput;
+    EXPECT_EQ(probeStreams(dir + "/silent.mkv").find("audio"), std::string::npos);
+    EXPECT_NE(probeStreams(dir + "/silent.mkv").find("h264|video"), std::string::npos);
+    EXPECT_EQ(listing(dir), "show.mp4\nsilent.mkv\n");
+}
+
+}  // namespace
