@@ -21,7 +21,7 @@ g++ -std=c++20 -O2 -Wall -Wextra -ffp-contract=off -I"$root" \
 
 "$work/make_music" "$work/music.wav"
 
-lame --quiet --nohist -q 2 --cbr -b 224 -m j "$work/music.wav" "$root/music/music.mp3"
+lame --quiet --nohist -q 2 --cbr -b 320 -m j "$work/music.wav" "$root/music/music.mp3"
 
 lame --version | head -n 1
 sha256sum "$work/music.wav" "$root/music/music.mp3"

@@ -232,7 +232,8 @@ void renderWobble(Stereo& out, const std::vector<WobbleNote>& notes) {
         y += 0.8 * side.formant.bandpass(y, formantHz, 3.0);
         values[s] = side.post.lowpass(y, 9000.0, 0.7071) * envelope;
       }
-      out.add(start + i, values[0], values[1]);
+      // Blend the sides partly together: wide, but still solid in mono.
+      out.add(start + i, 0.7 * values[0] + 0.3 * values[1], 0.3 * values[0] + 0.7 * values[1]);
     }
   }
 }

@@ -155,11 +155,11 @@ Parts arrange() {
   }
 
   // Build: dominant pedal, four-on-the-floor kicks and a snare roll that doubles its rate.
-  addPadChord(parts, buildStart, 24, cMajor, 0.7);
+  addPadChord(parts, buildStart, 24, cMajor, 0.55);
   parts.sub.push_back({buildStart, 24, 36, 0.5});
   for (double s = 0; s < 24; s += 4) parts.kicks.push_back({buildStart + s, 0.5 + 0.3 * s / 24.0});
   for (double s = 0; s < 24;) {
-    const double gain = 0.15 + 0.45 * s / 24.0;
+    const double gain = 0.15 + 0.3 * s / 24.0;
     parts.snares.push_back({buildStart + s, gain});
     s += s < 8 ? 2.0 : s < 16 ? 1.0 : 0.5;
   }
@@ -333,7 +333,7 @@ int main(int argc, char** argv) {
   renderStab(stabs, parts.stabs);
 
   addReverseCrash(fx, buildStart, 16, 0.6, noise);
-  addRiser(fx, buildStart, hitStart - buildStart, 0.7, noise);
+  addRiser(fx, buildStart, hitStart - buildStart, 0.45, noise);
   addImpact(fx, hitStart, 1.8, noise);
   addReverseCrash(fx, dropStart, 8, 0.9, noise);
   addReverseCrash(fx, dubstepStart, 8, 0.7, noise);
