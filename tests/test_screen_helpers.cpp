@@ -155,7 +155,10 @@ TEST_F(ScreenHelpers, TargetCopyStretchesTheHalfSizeTargetWithNearestFiltering) 
     setProjection(true);
     target->bind();
     target->clear(0, 0, 0, 0);
+    glTranslatef(3, 4, 0);
     drawTargetCopy(half, 0);
+    const std::vector<float> identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    EXPECT_EQ(matrix(GL_MODELVIEW_MATRIX), identity) << "the quad is drawn from the identity";
     const std::vector<unsigned char> pixels = readBack(W, H);
     target->unbind();
 
