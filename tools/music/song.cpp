@@ -1,6 +1,7 @@
 // The Cinderveil track: arrangement, mix and master.
 //
-// Usage: make_music <output.wav>
+// Usage: make_music <output.wav> [--report]
+// (--report prints every bus's level per bar and the master's levels)
 //
 // Time is counted in sixteenth-note steps at 140 beats a minute; the show
 // counts in bars of 32 steps (3.428571 s). Every section below starts on
