@@ -296,14 +296,15 @@ def build():
     height, shade = bevel_light(word, 2 * WORK)
     top, bottom = 0.80 * h, 0.91 * h
     g = np.clip((bottom - ys) / (bottom - top), 0, 1)[..., None]
-    gold = np.array([1.0, 0.88, 0.5]) * g + np.array([0.7, 0.12, 0.02]) * (1 - g)
-    letters = gold * (0.6 + 0.45 * np.clip(shade + 0.3, 0, 1))[..., None]
+    gold = np.array([1.0, 0.93, 0.62]) * g + np.array([0.9, 0.3, 0.04]) * (1 - g)
+    letters = gold * (0.72 + 0.4 * np.clip(shade + 0.3, 0, 1))[..., None]
     letters = letters + smoothstep(0.35, 0.8, shade)[..., None] * 0.5
     letters = letters * (1 - 0.7 * smoothstep(0.5, 0.15, height))[..., None]
     img = img * (1 - word[..., None]) + letters * word[..., None]
 
     maker = text_mask('QUORRIN', FONT, 17 * WORK, w, h, (w // 2, int(h * 0.955)), spacing=9 * WORK)
-    img = img * (1 - maker[..., None]) + np.array([0.85, 0.6, 0.4]) * maker[..., None]
+    img = img + gaussian_blur(maker, 3 * WORK)[..., None] * np.array([0.5, 0.15, 0.02])
+    img = img * (1 - maker[..., None]) + np.array([1.0, 0.78, 0.52]) * maker[..., None]
 
     # vignette
     u = (xs / w - 0.5) * 2
