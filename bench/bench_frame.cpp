@@ -1,0 +1,206 @@
+// Frame costs at 1024 x 768 on this machine's GL (llvmpipe without a GPU):
+// the time of one frame of every scene type, split into the scene's layers
+// and the post-processing chain; the chain against the sum of its passes
+// each drawn alone; and the heap allocations per frame.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "director/frame.h"
+#include "director/post_chain.h"
+#include "director/scenes.h"
+#include "effects/star_mesh.h"
+#include "gl/gl_api.h"
+#include "gl/gpu_registry.h"
+#include "gl/pipeline.h"
+#include "gl/screen_helpers.h"
+#include "shell/capture_context.h"
+#include "shell/demo_clock.h"
+#include "shell/music.h"
+#include "shell/platform.h"
+#include "shell/window.h"
+
+// Every allocation through operator new on the thread that draws is counted
+// while `countingAllocations` is set (the driver's own threads are not).
+static thread_local bool countingAllocations = false;
+static long allocationCount = 0;
+
+void* operator new(std::size_t size) {
+    if (countingAllocations) ++allocationCount;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (countingAllocations) ++allocationCount;
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
+// The replaced operator new takes its memory from malloc, so free is the
+// matching release; the compiler cannot see that pairing.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+
+namespace {
+
+constexpr int width = 1024;
+constexpr int height = 768;
+
+// The show's clock runs on frames of 1/60 s, whatever a frame really costs,
+// so every run draws the same pictures.
+int64_t ticks = 0;
+int64_t frequency() { return 60; }
+int64_t count() { return ticks; }
+void silent() {}
+double noPosition() { return -1.0; }  // the scene never advances by itself
+
+double nowMs() {
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Time of `draw` with the GL finished before and after.
+template <typename F>
+double timedMs(F draw) {
+    glFinish();
+    const double start = nowMs();
+    draw();
+    glFinish();
+    return nowMs() - start;
+}
+
+void switchToScene(int type) {
+    ticks += 60;
+    demoClock.demoTime = static_cast<float>(ticks) / 60.0f * 1.7453293f;
+    switchScene(type);
+}
+
+// Draws one recorded pass again, alone, with the values it had.
+void replay(const PassRecord& r) {
+    ShaderPass pass(r.program, r.destination);
+    for (int i = 0; i < r.sourceCount; ++i) {
+        const PassRecord::Source& s = r.sources[i];
+        pass.source(r.program->uniformLocation(s.name), s.name, s.target, s.unit);
+    }
+    for (int i = 0; i < r.uniformCount; ++i) {
+        const PassRecord::Uniform& u = r.uniforms[i];
+        const GLint location = r.program->uniformLocation(u.name);
+        const float* v = u.values;
+        if (u.count == 1) pass.set(location, u.name, v[0]);
+        if (u.count == 2) pass.set(location, u.name, v[0], v[1]);
+        if (u.count == 3) pass.set(location, u.name, v[0], v[1], v[2]);
+        if (u.count == 4) pass.set(location, u.name, v[0], v[1], v[2], v[3]);
+    }
+    pass.draw();
+}
+
+// One round over the 14 scene types: the scene's first frame, then
+// `framesPerType` frames timed. With `print` false the round only warms the
+// driver, whose software rasteriser compiles a variant of each shader for
+// every new combination of state it meets (with LLVM, on the heap).
+void benchSceneTypes(int framesPerType, bool print) {
+    if (print) {
+        std::printf("scene  frame ms  layers ms  chain ms   (median of %d frames after the scene's first)\n",
+                    framesPerType);
+    }
+    long allocationsInFirst = 0, allocationsAfterFirst = 0;
+    for (int type = 0; type <= 13; ++type) {
+        switchToScene(type);
+        ++ticks;
+        countingAllocations = true;
+        renderFrame();
+        countingAllocations = false;
+        swapCaptureBuffers();
+        allocationsInFirst += allocationCount;
+        allocationCount = 0;
+        std::vector<double> frame, layers, chain;
+        for (int i = 0; i < framesPerType; ++i) {
+            ++ticks;
+            countingAllocations = true;
+            const double l = timedMs(composeScene);
+            const double c = timedMs(runPostChain);
+            countingAllocations = false;
+            swapCaptureBuffers();
+            layers.push_back(l);
+            chain.push_back(c);
+            frame.push_back(l + c);
+        }
+        allocationsAfterFirst += allocationCount;
+        allocationCount = 0;
+        if (print) std::printf("%5d  %8.1f  %9.1f  %8.1f\n", type, median(frame), median(layers), median(chain));
+    }
+    std::printf("%s round: heap allocations on the drawing thread: %ld in the 14 first frames, %ld in the %d "
+                "frames after them\n\n",
+                print ? "timed" : "warm-up", allocationsInFirst, allocationsAfterFirst, 14 * framesPerType);
+}
+
+void benchChainAgainstPasses(int type, int repeats) {
+    switchToScene(type);
+    ++ticks;
+    renderFrame();
+    ++ticks;
+    composeScene();
+    PassRecorder recorder;
+    passRecorder = &recorder;
+    runPostChain();
+    passRecorder = nullptr;
+
+    std::vector<double> chainTimes;
+    for (int i = 0; i < repeats; ++i) chainTimes.push_back(timedMs(runPostChain));
+    const double chain = median(chainTimes);
+
+    double sum = 0;
+    std::printf("scene type %d: %d full-screen draws\n", type, recorder.count);
+    for (int p = 0; p < recorder.count; ++p) {
+        std::vector<double> times;
+        for (int i = 0; i < repeats; ++i) {
+            selectQuadArrays();
+            times.push_back(timedMs([&] { replay(recorder.passes[p]); }));
+        }
+        sum += median(times);
+        std::printf("  pass %2d  %6.2f ms\n", p, median(times));
+    }
+    std::printf("  chain %.1f ms, sum of its passes alone %.1f ms: chain / sum = %.3f\n\n", chain, sum,
+                chain / sum);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int framesPerType = argc > 1 ? std::atoi(argv[1]) : 5;
+    counterSource = CounterSource{frequency, count};
+    musicControl = MusicControl{silent, noPosition, silent};
+    showMessageBox = captureMessageBox;
+    std::string error;
+    screenWidth = windowWidth = width;
+    screenHeight = windowHeight = height;
+    if (!openCaptureContext(width, height, error)) {
+        std::fprintf(stderr, "bench_frame: %s\n", error.c_str());
+        return 1;
+    }
+    screenLayout = computeScreenLayout(width, height);
+    buildStarMesh(starSize);
+    if (!startPipeline()) return 1;
+    demoClock.musicStarted = true;
+    std::printf("renderer: %s, %d x %d\n\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)), width,
+                height);
+
+    benchSceneTypes(2, false);
+    benchSceneTypes(framesPerType, true);
+    benchChainAgainstPasses(static_cast<int>(SceneType::Terrain), 7);
+    benchChainAgainstPasses(static_cast<int>(SceneType::SphereSlogan), 7);
+    closeCaptureContext();
+    return 0;
+}
