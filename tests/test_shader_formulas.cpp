@@ -456,20 +456,25 @@ TEST_F(ShaderFormulas, MirrorBandWeightsRiseAndFallAcrossEachBand) {
         SCOPED_TRACE(testing::Message() << "mirror (" << m.x << ", " << m.y << ", " << m.z << ", " << m.w << ")");
         const FloatImage out = runMirror(texture.id, w, h, m);
         const double y0 = 0.0625;
-        int cornerPixels = 0;
+        int cornerPixels = 0, overlapPixels = 0;
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
                 const double qx = centre(x, w), qy = centre(y, h);
                 const bool alongX = y0 < qy && qy < 1 - y0, alongY = y0 < qx && qx < 1 - y0;
                 double weight = 0;
+                int bands = 0;
                 auto band = [&](double t, double b, bool inside) {
-                    if (t < b && inside) weight += t * (b - t) / (b * b);
+                    if (t < b && inside) {
+                        weight += t * (b - t) / (b * b);
+                        ++bands;
+                    }
                 };
                 band(qx, m.x, alongX);
                 band(1 - qx, m.x, alongX);
                 band(qy, m.y, alongY);
                 band(1 - qy, m.y, alongY);
                 EXPECT_NEAR(out.at(x, y)[0], v * (1 + weight), 2e-6) << x << ", " << y;
+                if (bands == 2) ++overlapPixels;
                 if (!alongX && !alongY) {
                     ++cornerPixels;
                     EXPECT_EQ(out.at(x, y)[0], v) << "corner pixel " << x << ", " << y;
@@ -477,8 +482,7 @@ TEST_F(ShaderFormulas, MirrorBandWeightsRiseAndFallAcrossEachBand) {
             }
         }
         EXPECT_EQ(cornerPixels, 4 * 5 * 4);  // 5 columns by 4 rows in each corner
-        // Band middles add a quarter; pixels where two bands overlap get both.
-        EXPECT_NEAR(out.at(3, h / 2)[0], v * (1 + 0.25 * 1.0 - 0.25 * std::pow((centre(3, w) - m.x / 2) / (m.x / 2), 2)), 2e-6);
+        EXPECT_GT(overlapPixels, 0) << "pixels where two bands overlap get both reflections";
     }
 }
 
