@@ -31,6 +31,8 @@ void handleKeys() {
 
 // SDL falls back to an off-screen driver when there is no display; the live
 // show must not then run where nobody can see it.
+static bool hasDisplayVariable() { return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"); }
+
 static bool hasDisplay() {
     const char* driver = SDL_GetCurrentVideoDriver();
     return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
@@ -50,6 +52,7 @@ static void runLoop() {
         if (!end && keyDown[keyEscape]) end = true;
         else if (!end) swapWindowBuffers();
         handleKeys();  // F1 and Enter run even in the pass that Escape ends
+        settleKeyReleases();
     }
 }
 
@@ -57,7 +60,9 @@ int runProgram(bool fixedMode) {
     // The X11 class name of the window.
     setenv("SDL_VIDEO_X11_WMCLASS", "quorrin", 0);
     SDL_SetHint(SDL_HINT_APP_NAME, "quorrin");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0 || !hasDisplay()) {
+    // Checked before and after start-up: SDL would otherwise fall back to a
+    // display nobody sees.
+    if (!hasDisplayVariable() || SDL_Init(SDL_INIT_VIDEO) != 0 || !hasDisplay()) {
         std::fprintf(stderr, "cinderveil: no display to show the window on (is DISPLAY set?)\n");
         return 1;
     }

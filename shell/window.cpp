@@ -26,6 +26,10 @@ ScreenLayout screenLayout;
 static SDL_Window* window = nullptr;
 static SDL_GLContext context = nullptr;
 static const char* failure = "";
+// A key pressed and released while a slow frame was drawn would otherwise
+// never be seen held by the loop: its release waits for one idle pass.
+static bool pressedSinceIdle[256];
+static bool releasePending[256];
 
 const char* windowError() { return failure; }
 
@@ -230,13 +234,28 @@ bool takeOneEvent(bool& quit) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         int code = virtualKeyFromSdl(event.key.keysym.sym);
-        if (code >= 0 && code < 256) keyDown[code] = event.type == SDL_KEYDOWN ? 1 : 0;
+        if (code < 0 || code > 255) break;
+        if (event.type == SDL_KEYDOWN) {
+            keyDown[code] = 1;
+            pressedSinceIdle[code] = true;
+        } else if (pressedSinceIdle[code]) {
+            releasePending[code] = true;  // let the next idle pass see the press
+        } else {
+            keyDown[code] = 0;
+        }
         break;
     }
     default:
         break;
     }
     return true;
+}
+
+void settleKeyReleases() {
+    for (int code = 0; code < 256; ++code) {
+        if (releasePending[code]) keyDown[code] = 0;
+        releasePending[code] = pressedSinceIdle[code] = false;
+    }
 }
 
 void swapWindowBuffers() { SDL_GL_SwapWindow(window); }
