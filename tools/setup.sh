@@ -12,7 +12,7 @@ packages=(
   lame sox libsox-fmt-mp3 mpg123 ffmpeg
 )
 if [[ "${1:-}" == "--tools" ]]; then
-  packages+=(python3 python3-numpy python3-pil xfonts-base libfreetype-dev)
+  packages+=(python3 python3-numpy python3-pil xfonts-base fonts-dejavu-core libfreetype-dev)
 fi
 
 missing=()
