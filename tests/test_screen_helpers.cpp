@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "gl/gpu_registry.h"
@@ -51,6 +52,10 @@ protected:
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         if (!target) target = gpuRegistry.createRenderTarget(W, H, GL_RGBA8, GL_REPEAT, GL_NEAREST);
+        if (!copyProgram.program) {  // the real copy pass, as the pipeline makes it
+            copyProgram.program = gpuRegistry.createProgram(passThroughVertexShader, 332);
+            copyProgram.texture = copyProgram.program->uniformLocation("texture");
+        }
         while (glGetError() != GL_NO_ERROR) {}
     }
     static inline RenderTarget* target = nullptr;
@@ -137,8 +142,6 @@ TEST_F(ScreenHelpers, RectangleCoversItsPixelsAndIsCulledWhenReversed) {
 }
 
 TEST_F(ScreenHelpers, TargetCopyStretchesTheHalfSizeTargetWithNearestFiltering) {
-    copyProgram.program = gpuRegistry.createProgram(passThroughVertexShader, 332);
-    copyProgram.texture = copyProgram.program->uniformLocation("texture");
     ASSERT_NE(copyProgram.texture, -1);
     RenderTarget* half = gpuRegistry.createRenderTarget(W / 2, H / 2, GL_RGBA8, GL_REPEAT, GL_NEAREST);
 
@@ -175,6 +178,31 @@ TEST_F(ScreenHelpers, TargetCopyStretchesTheHalfSizeTargetWithNearestFiltering) 
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
     EXPECT_EQ(program, 0);
     EXPECT_EQ(viewport(), (Viewport{{0, 0, W, H}}));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// Binding a target keeps the screen's viewport, so a full-screen pass into
+// the half-size target lands one pixel per pixel on its lower-left quarter.
+TEST_F(ScreenHelpers, PassIntoTheHalfSizeTargetReceivesTheLowerLeftQuarter) {
+    ASSERT_NE(copyProgram.texture, -1);
+    RenderTarget* half = gpuRegistry.createRenderTarget(W / 2, H / 2, GL_RGBA8, GL_REPEAT, GL_NEAREST);
+    std::vector<unsigned char> texels;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) texels.insert(texels.end(), {(unsigned char)(x * 3), (unsigned char)(y * 5), 7, 255});
+    glBindTexture(GL_TEXTURE_2D, target->texture());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+
+    selectQuadArrays();
+    setProjection(true);
+    half->bind();
+    drawTargetCopy(target, 0);
+    const std::vector<unsigned char> pixels = readBack(W / 2, H / 2);
+    half->unbind();
+    int wrong = 0;
+    for (int y = 0; y < H / 2; ++y)
+        for (int x = 0; x < W / 2; ++x)
+            wrong += std::memcmp(&pixels[(size_t(y) * (W / 2) + x) * 4], &texels[(size_t(y) * W + x) * 4], 4) != 0;
+    EXPECT_EQ(wrong, 0) << "target pixel (x, y) must show source texel (x, y)";
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
