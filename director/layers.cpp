@@ -30,6 +30,7 @@ static void drawWholeScreenPicture(GLuint texture) {
 void drawDustAndClear() {
     selectQuadArrays();
     dustTarget->bind();
+    glEnable(GL_TEXTURE_2D);
     drawWholeScreenPicture(dustTexture);
     selectQuadArrays();
     dustTarget->unbind();

@@ -8,8 +8,10 @@
 #include <set>
 #include <string>
 
+#include "director/envelopes.h"
 #include "director/frame.h"
 #include "director/post_chain.h"
+#include "effects/text_layers.h"
 #include "frame_test_setup.h"
 #include "gl/texture_loader.h"
 #include "shell/statistics_overlay.h"
@@ -87,9 +89,27 @@ protected:
         }
     }
 
-    // The scene target again at the same moment, without the star.
-    Pixels sceneWithoutStar() {
-        sceneSettings.starOn = false;
+    // The solid's and the slogan's places in the frame just drawn.
+    static void expectPlacements(int type) {
+        const float solidY = type == 4 ? -3.75f : 0.0f, solidZ = type == 4 ? -22.0f : -16.0f;
+        const float sloganZ = type == 5 ? -12.0f : type == 10 ? -20.0f : -16.0f;
+        const float depth = type == 10 ? 20.0f * envelopeB.value : 0.0f;
+        if (type == 10) {
+            EXPECT_GT(depth, 19.0f) << "the credits start at the eye";
+        }
+        const float solid[3] = {0.0f, solidY, solidZ};
+        const float origin[3] = {0.0f, 0.0f, sloganZ};
+        const float offset[3] = {0.0f, 0.0f, depth};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(solidPosition[i], solid[i]) << i;
+            EXPECT_EQ(sloganOrigin[i], origin[i]) << i;
+            EXPECT_EQ(sloganOffset[i], offset[i]) << i;
+        }
+    }
+
+    // The scene target again at the same moment, without one layer.
+    Pixels sceneWithout(bool SceneSettings::*layer) {
+        sceneSettings.*layer = false;
         composeScene();
         Pixels p = readBound();
         sceneTarget->unbind();
@@ -217,7 +237,8 @@ TEST_F(SceneFrames, StarAddsOrangeInTheBottomRightCorner) {
         SCOPED_TRACE("scene type " + std::to_string(type));
         Frame f = firstFrame(type);
         EXPECT_EQ(f.error, static_cast<GLenum>(GL_NO_ERROR));
-        Pixels without = sceneWithoutStar();
+        expectPlacements(type);
+        Pixels without = sceneWithout(&SceneSettings::starOn);
         int added = 0, plainFill = 0, elsewhere = 0;
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
@@ -238,6 +259,28 @@ TEST_F(SceneFrames, StarAddsOrangeInTheBottomRightCorner) {
             EXPECT_GT(plainFill, 200) << "on black the fill is plain orange";
         }
     }
+}
+
+TEST_F(SceneFrames, SolidTurnsBelowTheMiddleOfTheTitle) {
+    Frame f = firstFrame(static_cast<int>(SceneType::TitleSolid));
+    Pixels without = sceneWithout(&SceneSettings::solidOn);
+    // Centre (0, -3.75, -22) lands at (512, 477); no point of the solid is
+    // more than about 6.9 units (175 pixels at that depth) from it.
+    int changed = 0, outside = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* a = f.scene.at(x, y);
+            const uint8_t* b = without.at(x, y);
+            if (near(a, b[0], b[1], b[2], 0)) continue;
+            ++changed;
+            outside += std::abs(x - 512) > 180 || std::abs(y - 477) > 180;
+        }
+    }
+    EXPECT_GT(changed, 20000);
+    EXPECT_EQ(outside, 0);
+    const uint8_t* centre = f.scene.at(512, 477);
+    const uint8_t* behind = without.at(512, 477);
+    EXPECT_FALSE(near(centre, behind[0], behind[1], behind[2], 2)) << rgba(centre) << " over " << rgba(behind);
 }
 
 TEST_F(SceneFrames, CrashSceneOpensWithTheRedBox) {
