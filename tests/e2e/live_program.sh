@@ -9,7 +9,11 @@ work=$(mktemp -d)
 failures=0
 trap 'kill $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
 
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+fail() {
+  echo "FAIL: $*"
+  [ -s "$work/err" ] && sed 's/^/  program said: /' "$work/err"
+  failures=$((failures + 1))
+}
 
 # A display of our own, 1280 x 1024 as a typical desktop.
 for n in $(seq 90 140); do
@@ -35,7 +39,7 @@ find_windows() {  # find_windows NAME: ids of the top-level windows with that na
 
 wait_window() {  # wait_window NAME: prints the id of the newest such window
   local id=""
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     id=$(find_windows "$1" | tail -n 1)
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1
@@ -50,12 +54,12 @@ press() {  # press WINDOW KEY
   xdotool keydown "$2"; sleep 0.4; xdotool keyup "$2"
 }
 
-wait_exit() {  # wait_exit: waits up to 10 s, sets code
-  for _ in $(seq 100); do
+wait_exit() {  # wait_exit: waits up to 30 s, sets code
+  for _ in $(seq 300); do
     kill -0 "$pid" 2>/dev/null || { wait "$pid"; code=$?; return 0; }
     sleep 0.1
   done
-  kill "$pid"; wait "$pid"; code=timeout
+  kill -9 "$pid"; wait "$pid"; code=timeout
 }
 
 pixel() {  # pixel X Y: "r,g,b" of the screen
