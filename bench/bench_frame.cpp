@@ -87,6 +87,21 @@ void switchToScene(int type) {
     switchScene(type);
 }
 
+const char* passName(const ShaderProgram* p) {
+    if (p == copyProgram.program) return "copy";
+    if (p == blurHProgram.program) return "blur h";
+    if (p == blurVProgram.program) return "blur v";
+    if (p == glowProgram.program) return "glow";
+    if (p == copperProgram.program) return "copper";
+    if (p == feedbackProgram.program) return "feedback";
+    if (p == filterProgram.program) return "filter";
+    if (p == tvProgram.program) return "tv";
+    if (p == crtProgram.program) return "crt";
+    if (p == mirrorProgram.program) return "mirror";
+    if (p == radialProgram.program) return "radial";
+    return "?";
+}
+
 // Draws one recorded pass again, alone, with the values it had.
 void replay(const PassRecord& r) {
     ShaderPass pass(r.program, r.destination);
@@ -157,23 +172,33 @@ void benchChainAgainstPasses(int type, int repeats) {
     runPostChain();
     passRecorder = nullptr;
 
-    std::vector<double> chainTimes;
-    for (int i = 0; i < repeats; ++i) chainTimes.push_back(timedMs(runPostChain));
-    const double chain = median(chainTimes);
-
-    double sum = 0;
-    std::printf("scene type %d: %d full-screen draws\n", type, recorder.count);
-    for (int p = 0; p < recorder.count; ++p) {
-        std::vector<double> times;
-        for (int i = 0; i < repeats; ++i) {
+    // Each round times the whole chain and then each pass alone, so that
+    // other load on the machine falls on both alike; the rounds' ratios of
+    // chain to sum of passes are compared (a sum of per-pass minimums would
+    // be biased low against the minimum of the whole chain).
+    std::vector<double> chainTimes, sumTimes, ratios, idleTimes;
+    std::vector<std::vector<double>> passTimes(recorder.count);
+    for (int round = 0; round < repeats; ++round) {
+        const double chain = timedMs(runPostChain);
+        double sum = 0;
+        for (int p = 0; p < recorder.count; ++p) {
             selectQuadArrays();
-            times.push_back(timedMs([&] { replay(recorder.passes[p]); }));
+            const double t = timedMs([&] { replay(recorder.passes[p]); });
+            passTimes[p].push_back(t);
+            sum += t;
         }
-        sum += median(times);
-        std::printf("  pass %2d  %6.2f ms\n", p, median(times));
+        chainTimes.push_back(chain);
+        sumTimes.push_back(sum);
+        ratios.push_back(chain / sum);
+        idleTimes.push_back(timedMs([] {}));  // what the two waits cost with nothing drawn
     }
-    std::printf("  chain %.1f ms, sum of its passes alone %.1f ms: chain / sum = %.3f\n\n", chain, sum,
-                chain / sum);
+    std::printf("scene type %d: %d full-screen draws (medians of %d rounds)\n", type, recorder.count, repeats);
+    for (int p = 0; p < recorder.count; ++p) {
+        std::printf("  pass %2d  %-8s %6.2f ms\n", p, passName(recorder.passes[p].program), median(passTimes[p]));
+    }
+    std::printf("  chain %.1f ms, sum of its passes alone %.1f ms: chain / sum = %.3f "
+                "(an empty timed draw costs %.3f ms)\n\n",
+                median(chainTimes), median(sumTimes), median(ratios), median(idleTimes));
 }
 
 }  // namespace
@@ -199,8 +224,8 @@ int main(int argc, char** argv) {
 
     benchSceneTypes(2, false);
     benchSceneTypes(framesPerType, true);
-    benchChainAgainstPasses(static_cast<int>(SceneType::Terrain), 7);
-    benchChainAgainstPasses(static_cast<int>(SceneType::SphereSlogan), 7);
+    benchChainAgainstPasses(static_cast<int>(SceneType::Terrain), 9);
+    benchChainAgainstPasses(static_cast<int>(SceneType::SphereSlogan), 9);
     closeCaptureContext();
     return 0;
 }
