@@ -93,6 +93,11 @@ static float beatOscillation(float envelopeValue) {
     return std::fabs(std::cos(8.0f * (demoClock.demoTime - envelopeC.start)) * envelopeValue);
 }
 
+// A nine-tap blur pass; the step is the same all over the picture.
+static void blur(const BlurProgram& p, const RenderTarget* from, const RenderTarget* into, float step) {
+    ShaderPass(p.program, into).source(p.texture, "texture", from, 0).set(p.radius, "radius", step, 0.0f).draw();
+}
+
 void runPostChain() {
     const float w = static_cast<float>(screenWidth);
     const float h = static_cast<float>(screenHeight);
@@ -126,12 +131,10 @@ void runPostChain() {
     copyTarget(passTarget, feedbackTarget);
 
     // Glow: two blur pairs, both directions scaled by the height.
-    const BlurProgram& bh = blurHProgram;
-    const BlurProgram& bv = blurVProgram;
-    ShaderPass(bh.program, blurTargetA).source(bh.texture, "texture", sceneTarget, 0).set(bh.radius, "radius", 2.0f / h, 0.0f).draw();
-    ShaderPass(bv.program, blurTargetB).source(bv.texture, "texture", blurTargetA, 0).set(bv.radius, "radius", 2.0f / h, 0.0f).draw();
-    ShaderPass(bh.program, blurTargetA).source(bh.texture, "texture", blurTargetB, 0).set(bh.radius, "radius", 1.0f / h, 0.0f).draw();
-    ShaderPass(bv.program, blurTargetB).source(bv.texture, "texture", blurTargetA, 0).set(bv.radius, "radius", 1.0f / h, 0.0f).draw();
+    blur(blurHProgram, sceneTarget, blurTargetA, 2.0f / h);
+    blur(blurVProgram, blurTargetA, blurTargetB, 2.0f / h);
+    blur(blurHProgram, blurTargetB, blurTargetA, 1.0f / h);
+    blur(blurVProgram, blurTargetA, blurTargetB, 1.0f / h);
     const GlowProgram& g = glowProgram;
     ShaderPass(g.program, glowTarget)
         .source(g.source, "source", sceneTarget, 0)
@@ -159,8 +162,8 @@ void runPostChain() {
     copyTarget(passTarget, glowTarget);
 
     // Softening before the monitor.
-    ShaderPass(bh.program, passTarget).source(bh.texture, "texture", glowTarget, 0).set(bh.radius, "radius", 0.000625f, 0.0f).draw();
-    ShaderPass(bv.program, glowTarget).source(bv.texture, "texture", passTarget, 0).set(bv.radius, "radius", 0.000625f, 0.0f).draw();
+    blur(blurHProgram, glowTarget, passTarget, 0.000625f);
+    blur(blurVProgram, passTarget, glowTarget, 0.000625f);
 
     const CrtProgram& c = crtProgram;
     ShaderPass(c.program, crtTarget)
