@@ -41,7 +41,9 @@ static void updateStatistics() {
     c.timerSeconds = frameTimer->totalSeconds();
     c.demoTime = static_cast<float>(double(c.timerSeconds) * demoTimePerSecond);
 
-    c.fps = static_cast<float>(1.0 / (double(c.timerSeconds) - double(c.previousTimerSeconds)));
+    // The interval is a float difference; only the quotient is taken in double.
+    const float interval = c.timerSeconds - c.previousTimerSeconds;
+    c.fps = static_cast<float>(1.0 / double(interval));
     if (!(c.fps >= 0.0f)) c.fps = 0.0f;  // negative or not a number
     if (c.fps > fpsCeiling) c.fps = 0.0f;
 
@@ -60,8 +62,9 @@ static void followMusic() {
         switchScene(sceneTypeTable[c.sceneIndex]);
     }
     c.bar = static_cast<int32_t>(std::floor(double(c.musicTime) / double(barLength)));
-    c.step = static_cast<int32_t>(
-        std::floor((double(c.musicTime) - double(c.bar) * double(barLength)) / double(stepLength)));
+    // The time into the bar is a float; only the divisions are taken in double.
+    const float intoBar = c.musicTime - static_cast<float>(c.bar) * barLength;
+    c.step = static_cast<int32_t>(std::floor(double(intoBar) / double(stepLength)));
 }
 
 static void runPreRoll() {

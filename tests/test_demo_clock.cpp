@@ -100,12 +100,30 @@ TEST_F(DemoClockTest, SwitchTimesMatchTheTableBitForBit) {
 }
 
 TEST_F(DemoClockTest, BarAndStepFollowTheMusic) {
+    // The time into the bar is a float difference of a float product; only
+    // the divisions are taken in double. The second and third positions are
+    // where doing it all in double would give step 6 and step 35.
+    struct Case {
+        float musicTime;
+        int bar, step;
+    };
+    const Case cases[] = {
+        {10.0f, 2, 58},
+        {0x1.5522cp+3f, 3, 7},    // 10.6604919 s
+        {0x1.67fe14p+4f, 6, 36},  // 22.4995308 s
+        {0.0f, 0, 0},
+        {barLength, 1, 0},
+    };
     startMusic();
-    fakePosition = 10.0;
-    frameAt(14.0);
-    EXPECT_EQ(demoClock.bar, 2);
-    EXPECT_EQ(demoClock.step, 58);
-    EXPECT_FLOAT_EQ(demoClock.musicTime, 10.0f);
+    double t = 10.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.musicTime);
+        fakePosition = c.musicTime;
+        frameAt(t += 0.02);
+        EXPECT_EQ(demoClock.musicTime, c.musicTime);
+        EXPECT_EQ(demoClock.bar, c.bar);
+        EXPECT_EQ(demoClock.step, c.step);
+    }
 }
 
 TEST_F(DemoClockTest, DemoTimeRunsAHundredDegreesPerSecond) {
@@ -113,6 +131,27 @@ TEST_F(DemoClockTest, DemoTimeRunsAHundredDegreesPerSecond) {
     EXPECT_EQ(demoClock.demoTime, static_cast<float>(0.5 * 100.0 * double(3.1415927f) / 180.0));
     frameAt(10.0);
     EXPECT_NEAR(demoClock.demoTime, 17.453293f, 1e-5);
+}
+
+TEST_F(DemoClockTest, FpsDividesInDoubleAFloatInterval) {
+    // After a long pause the interval is no longer exact in single
+    // precision; the fps comes from that rounded float interval.
+    struct Case {
+        double previous, current;
+        float fps;
+    };
+    const Case cases[] = {
+        {0.5, 0.5625, 16.0f},
+        {0.501, 7.023, 0x1.3a039cp-3f},  // all in double: 0x1.3a039ep-3
+        {0.501, 7.024, 0x1.39f748p-3f},  // all in double: 0x1.39f74ap-3
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.current);
+        SetUp();
+        frameAt(c.previous);
+        frameAt(c.current);
+        EXPECT_EQ(demoClock.fps, c.fps);
+    }
 }
 
 TEST_F(DemoClockTest, FpsIsClampedAndCountsTowardTheMinimum) {
