@@ -56,7 +56,9 @@ static void updateStatistics() {
 static void followMusic() {
     DemoClock& c = demoClock;
     if (!c.musicReleased) c.musicTime = static_cast<float>(musicControl.positionSeconds());
-    if (c.sceneIndex < sceneCount && c.musicTime >= sceneSwitchTimes[c.sceneIndex]) {
+    // Without a stream there is no position to follow: the final scene stays,
+    // even when the kept last position lies beyond the last switch time.
+    if (!c.musicReleased && c.sceneIndex < sceneCount && c.musicTime >= sceneSwitchTimes[c.sceneIndex]) {
         c.sceneIndex += 1;
         if (c.sceneIndex > sceneCount - 1) c.sceneIndex = 3;
         switchScene(sceneTypeTable[c.sceneIndex]);

@@ -21,7 +21,8 @@ struct DemoClock {
     int32_t loopCount = -1;
     int32_t sceneIndex = 0;
     // Set once the final scene (or shutdown) has released the stream; from
-    // then on the clock makes no call on it and keeps the last position.
+    // then on the clock makes no call on it, keeps the last position and
+    // moves the scene index no more.
     bool musicReleased = false;
 };
 extern DemoClock demoClock;

@@ -239,26 +239,32 @@ TEST_F(DemoClockTest, ExactSwitchTimeMovesTheIndex) {
 }
 
 TEST_F(DemoClockTest, FinalSceneReleasesTheMusicAndNothingTouchesItAgain) {
-    startMusic();
-    double t = 10.0;
-    fakePosition = 71.0;
-    while (demoClock.sceneIndex < 13) frameAt(t += 0.05);
-    EXPECT_EQ(sceneSettings.currentSceneType, 12);
-    EXPECT_FALSE(demoClock.musicStarted);
-    EXPECT_EQ(releaseCalls, 1);
-    int positionsBefore = positionCalls;
-    // The clock passes the pre-roll branch once more, then runs without a stream.
-    frameAt(t += 0.05);
-    EXPECT_TRUE(demoClock.musicStarted);
-    EXPECT_EQ(demoClock.loopCount, 1);
-    EXPECT_EQ(sceneSettings.currentSceneType, 12);
-    fakePosition = 500.0;
-    for (int i = 0; i < 20; ++i) frameAt(t += 0.05);
-    EXPECT_EQ(demoClock.sceneIndex, 13);
-    EXPECT_EQ(sceneSettings.currentSceneType, 12);
-    EXPECT_EQ(playCalls, 1);
-    EXPECT_EQ(positionCalls, positionsBefore);
-    EXPECT_EQ(callsAfterRelease, 0);
+    // The final scene reached just before the last switch time, and beyond
+    // it (a longer track, caught up after a long minimise).
+    for (double position : {71.0, 80.0}) {
+        SCOPED_TRACE(position);
+        SetUp();
+        startMusic();
+        double t = 10.0;
+        fakePosition = position;
+        while (demoClock.sceneIndex < 13) frameAt(t += 0.05);
+        EXPECT_EQ(sceneSettings.currentSceneType, 12);
+        EXPECT_FALSE(demoClock.musicStarted);
+        EXPECT_EQ(releaseCalls, 1);
+        int positionsBefore = positionCalls;
+        // The clock passes the pre-roll branch once more, then runs without a stream.
+        frameAt(t += 0.05);
+        EXPECT_TRUE(demoClock.musicStarted);
+        EXPECT_EQ(demoClock.loopCount, 1);
+        EXPECT_EQ(sceneSettings.currentSceneType, 12);
+        fakePosition = 500.0;
+        for (int i = 0; i < 20; ++i) frameAt(t += 0.05);
+        EXPECT_EQ(demoClock.sceneIndex, 13);
+        EXPECT_EQ(sceneSettings.currentSceneType, 12);
+        EXPECT_EQ(playCalls, 1);
+        EXPECT_EQ(positionCalls, positionsBefore);
+        EXPECT_EQ(callsAfterRelease, 0);
+    }
 }
 
 TEST_F(DemoClockTest, FailedStreamKeepsTheRasterBars) {
