@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -354,7 +356,7 @@ public:
             "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size,
             "-framerate", formatRational(rate_), "-i", "pipe:0",
             "-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p",
-            "-c:v", "libx264", "-preset", "fast", "-crf", "18",
+            "-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
             "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
             "-f", containerFormat(output_), pictureFile_};
         ffmpegPid_ = startProgram(args, true, pipe_);

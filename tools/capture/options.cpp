@@ -1,6 +1,8 @@
 #include "tools/capture/options.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "shell/keys.h"
