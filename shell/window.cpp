@@ -95,6 +95,9 @@ static void setPixelFormat() {
 }
 
 static bool openWindow(const char* title) {
+    // A window that loses the focus keeps drawing; SDL would otherwise
+    // minimise a full-screen window that loses it, and the show would stop.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_DisplayMode mode{};
     bool switchMode = fullscreen && findExactMode(screenWidth, screenHeight, mode);
     if (fullscreen && !switchMode) fullscreen = false;  // silently windowed at the desktop size
