@@ -52,8 +52,9 @@ void shutdownWindow();
 // queue was empty. `quit` is set when the event asks the program to end.
 bool takeOneEvent(bool& quit);
 
-// Called after the loop's key handling in every pass that drew: applies the
-// key releases that arrived before any pass had seen the key held.
+// Called after the loop's key handling in every idle pass, drawn or
+// minimised: applies the key releases that arrived before any pass had seen
+// the key held.
 void settleKeyReleases();
 
 void swapWindowBuffers();
