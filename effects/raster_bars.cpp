@@ -24,9 +24,9 @@ namespace {
 
 constexpr int colourLimit = 72;
 
-// The bars consume the generator like the loader they imitate: the carry-in
-// of a draw is the outcome of the comparison made just before it (a colour
-// component below the limit, a negative split), and 0 after any other draw.
+// The bars consume the generator like the loader they imitate: the green and
+// red draws take the comparison of the component before them (below the
+// limit), the draw after the split its sign; every other draw takes 0.
 struct BarWalk {
     int carry = 0;  // the frame's first draw takes 0
     float red = 0.0f, green = 0.0f, blue = 0.0f;
@@ -45,6 +45,9 @@ struct BarWalk {
         blue = component();
         green = component();
         red = component();
+        // The red comparison feeds nothing: a row test or the one-in-128
+        // test comes next, and both take 0.
+        carry = 0;
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "director/envelopes.h"
@@ -273,13 +274,73 @@ TEST_P(RasterBarsTest, RowsCoverTheScreenFromOneBarAbove) {
 INSTANTIATE_TEST_SUITE_P(Heights, RasterBarsTest,
                          ::testing::Values(BarCase{1024, 768, 98}, BarCase{800, 600, 102}));
 
+// One frame of bars drawn straight from the loader's carry table: the green
+// and red draws take the comparison of the component before them, the draw
+// after the split its sign, and every other draw (the row test, the split,
+// the one-in-128 test, the first component of any colour) takes 0.
+std::vector<RasterRect> referenceBars(int width, int height, int barHeight) {
+    float colour[3];  // red, green, blue
+    auto newColour = [&] {
+        int carry = 0;
+        for (int i = 2; i >= 0; --i) {  // blue first
+            const int value = nextRandom(carry) % 72 + 72;
+            carry = value < 72;
+            colour[i] = value / 256.0f;
+        }
+    };
+    std::vector<RasterRect> out;
+    auto emit = [&](int x, int y, int w) { out.push_back({x, y, w, barHeight, colour[0], colour[1], colour[2]}); };
+    newColour();
+    for (int i = 0; i <= height / barHeight + 1; ++i) {
+        const int y = (i - 1) * barHeight;
+        if (nextRandom(0) % 8 != 0) {
+            emit(0, y, width);
+            continue;
+        }
+        const int split = nextRandom(0) % (width / 4) * 4;
+        if (nextRandom(split < 0) % 4 == 0) newColour();
+        emit(0, y, split);
+        if (nextRandom(0) % 128 == 0) newColour();
+        emit(split, y, width - split);
+    }
+    return out;
+}
+
+TEST(RasterBars, FramesFollowTheCarryOfEveryDraw) {
+    for (auto [width, height] : {std::pair{1024, 768}, std::pair{800, 600}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        const int barHeight = computeScreenLayout(width, height).rasterBarHeight;
+        randomState = randomSeed;
+        std::vector<std::vector<RasterRect>> expected;
+        for (int frame = 0; frame < 4; ++frame) expected.push_back(referenceBars(width, height, barHeight));
+        const uint32_t expectedState = randomState;
+
+        randomState = randomSeed;
+        for (int frame = 0; frame < 4; ++frame) {
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            RasterRect rects[400];
+            const int n = layoutRasterBars(width, height, barHeight, rects, 400);
+            ASSERT_EQ(n, static_cast<int>(expected[frame].size()));
+            for (int i = 0; i < n; ++i) {
+                const RasterRect& want = expected[frame][i];
+                ASSERT_EQ(rects[i].w, want.w) << "rect " << i;
+                ASSERT_EQ(rects[i].y, want.y) << "rect " << i;
+                ASSERT_EQ(rects[i].red, want.red) << "rect " << i;
+                ASSERT_EQ(rects[i].green, want.green) << "rect " << i;
+                ASSERT_EQ(rects[i].blue, want.blue) << "rect " << i;
+            }
+        }
+        EXPECT_EQ(randomState, expectedState);
+    }
+}
+
 TEST(RasterBars, FrameStartsWithBlueGreenRedDrawsAndCarriesTheComparisons) {
     auto component = [](int32_t r) { return r % 72 + 72; };
     randomState = randomSeed;
     const int blue = component(nextRandom(0));
     const int green = component(nextRandom(blue < 72));
     const int red = component(nextRandom(green < 72));
-    const int32_t rowTest = nextRandom(red < 72);
+    const int32_t rowTest = nextRandom(0);  // the red comparison feeds nothing
     const uint32_t afterFirstRow = randomState;
 
     randomState = randomSeed;
