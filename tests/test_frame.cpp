@@ -299,6 +299,33 @@ TEST_F(SceneFrames, CrashSceneOpensWithTheRedBox) {
     EXPECT_GT(red, 2000);
 }
 
+TEST_F(SceneFrames, EveryLayerLeavesTheSharedStateAsItFoundIt) {
+    // What the layers rely on between them: texturing and blending on, no
+    // colour array, no fog, filled polygons, no depth test, and the two
+    // client arrays enabled for the whole run.
+    for (int type = 0; type <= 13; ++type) {
+        SCOPED_TRACE("scene type " + std::to_string(type));
+        showStatistics = type % 2 == 0;
+        clock += 10.0;
+        switchSceneAt(type, clock, 0.02);
+        composeScene();
+        showStatistics = false;
+        EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+        EXPECT_TRUE(glIsEnabled(GL_BLEND));
+        EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
+        EXPECT_FALSE(glIsEnabled(GL_FOG));
+        EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+        EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+        EXPECT_TRUE(glIsEnabled(GL_VERTEX_ARRAY));
+        EXPECT_TRUE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
+        GLint polygonMode[2] = {};
+        glGetIntegerv(GL_POLYGON_MODE, polygonMode);
+        EXPECT_EQ(polygonMode[0], GL_FILL);
+        runPostChain();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+}
+
 TEST_F(SceneFrames, NoSceneRaisesAGlError) {
     for (int type : {9, 12}) {
         SCOPED_TRACE("scene type " + std::to_string(type));
