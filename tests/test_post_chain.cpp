@@ -12,6 +12,7 @@
 
 #include "director/envelopes.h"
 #include "director/frame.h"
+#include "director/layers.h"
 #include "director/post_chain.h"
 #include "frame_test_setup.h"
 
@@ -240,6 +241,44 @@ TEST_F(PostChain, TerrainFrameRunsTheChainWithoutCopper) {
     expected = concat(expected, chainFromFeedback(age, flash, 0.0f, std::fabs(swing * beatEnvelope)));
     ASSERT_EQ(expected.size(), 23u);  // background and its copy, then 21 draws
     expectPasses(recorder, expected);
+}
+
+TEST_F(PostChain, EachBackgroundTakesItsSyncEnvelope) {
+    // The terrain follows envelope B, the three lattices envelope A; the
+    // envelopes are given values that tell them apart.
+    struct Case {
+        bool SceneSettings::*on;
+        const ShaderProgram* program;
+        float sync;
+    };
+    envelopeA.value = 0.25f;
+    envelopeB.value = 0.5f;
+    envelopeC.value = 0.75f;
+    sceneAge = 1.5f;
+    const Case cases[] = {
+        {&SceneSettings::terrainOn, terrainProgram.program, 0.5f},
+        {&SceneSettings::sphereLatticeOn, sphereLatticeProgram.program, 0.25f},
+        {&SceneSettings::fractalOn, fractalProgram.program, 0.25f},
+        {&SceneSettings::barLatticeOn, barLatticeProgram.program, 0.25f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(programName(c.program));
+        sceneSettings = SceneSettings{};
+        sceneSettings.*c.on = true;
+        recorder.clear();
+        passRecorder = &recorder;
+        drawBackgrounds();
+        passRecorder = nullptr;
+        sceneTarget->unbind();
+        expectPasses(recorder, {
+                                   {c.program, {}, backgroundTarget,
+                                    {{"resolution", {1024.0f, 768.0f}},
+                                     {"time", {1.5f}},
+                                     {"sync", {c.sync}},
+                                     {"beat", {0.75f}}}},
+                                   copy(backgroundTarget, sceneTarget),
+                               });
+    }
 }
 
 TEST_F(PostChain, ConsoleFrameDrawsOnlyTheChain) {
