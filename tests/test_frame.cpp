@@ -3,6 +3,7 @@
 // and that no frame raises a GL error.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <set>
@@ -10,9 +11,11 @@
 
 #include "director/envelopes.h"
 #include "director/frame.h"
+#include "director/layers.h"
 #include "director/post_chain.h"
 #include "effects/text_layers.h"
 #include "frame_test_setup.h"
+#include "gl/screen_helpers.h"
 #include "gl/texture_loader.h"
 #include "shell/statistics_overlay.h"
 
@@ -281,6 +284,51 @@ TEST_F(SceneFrames, SolidTurnsBelowTheMiddleOfTheTitle) {
     const uint8_t* centre = f.scene.at(512, 477);
     const uint8_t* behind = without.at(512, 477);
     EXPECT_FALSE(near(centre, behind[0], behind[1], behind[2], 2)) << rgba(centre) << " over " << rgba(behind);
+}
+
+// Column-major product, as GL keeps its matrices.
+using Matrix = std::array<double, 16>;
+Matrix multiply(const Matrix& a, const Matrix& b) {
+    Matrix m{};
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k) m[c * 4 + r] += a[k * 4 + r] * b[c * 4 + k];
+    return m;
+}
+Matrix translation(double x, double y, double z) { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1}; }
+Matrix scaling(double s) { return {s, 0, 0, 0, 0, s, 0, 0, 0, 0, s, 0, 0, 0, 0, 1}; }
+// Right-handed turn by `degrees` about the unit axis (x, y, z).
+Matrix rotation(double degrees, double x, double y, double z) {
+    const double a = degrees * M_PI / 180.0, c = std::cos(a), s = std::sin(a), t = 1 - c;
+    return {t * x * x + c,     t * x * y + s * z, t * x * z - s * y, 0,  // column 0
+            t * x * y - s * z, t * y * y + c,     t * y * z + s * x, 0,  // column 1
+            t * x * z + s * y, t * y * z - s * x, t * z * z + c,     0,  // column 2
+            0,                 0,                 0,                 1};
+}
+
+void expectModelview(const Matrix& want) {
+    float got[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, got);
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(got[i], want[i], 1e-4 * std::max(1.0, std::fabs(want[i]))) << i;
+}
+
+TEST_F(SceneFrames, SolidAndStarAreTranslatedThenScaledThenTurned) {
+    firstFrame(static_cast<int>(SceneType::TitleSolid));
+    // The solid: at its place, four times larger, turned 16 degrees per unit
+    // of scene age about an axis that swings round the vertical.
+    for (float age : {4.0f, 7.25f}) {
+        SCOPED_TRACE(age);
+        sceneAge = age;
+        setProjection(false);
+        drawSolid();
+        expectModelview(multiply(multiply(translation(0, -3.75, -22), scaling(4)),
+                                 rotation(16.0 * age, std::cos(0.5 * age), 0, std::sin(0.5 * age))));
+    }
+    // The star: in the bottom-right corner, turned by 360 degrees of envelope B.
+    envelopeB.value = 0.125f;
+    setProjection(true);
+    drawStar();
+    expectModelview(multiply(translation(974, 718, 0), rotation(45.0, 0, 0, 1)));
 }
 
 TEST_F(SceneFrames, CrashSceneOpensWithTheRedBox) {
