@@ -323,6 +323,45 @@ TEST_F(ShaderFormulas, TvNoiseShiftsAndScalesByTheSameRandomFraction) {
     EXPECT_NEAR(sum / counted, 1.0, 0.05) << "the noise must average out";
 }
 
+TEST_F(ShaderFormulas, TvNoiseIsTheSineHashOfPositionPlusTheTimeFraction) {
+    // On white with no displacement and noise 0.5 the output is 1.5 - r.
+    // The hash multiplies the rounding of its argument by 43758, so the model
+    // rounds like the driver: position, fraction and dot product in single
+    // precision. A square power-of-two target keeps the pixel centres exact.
+    const int n = 64;
+    FloatImage white(n, n, {1, 1, 1, 1});
+    Texture texture(white);
+    auto run = [&](float time) {
+        return runFullScreen(356, n, n, [&](ShaderProgram* p) {
+            p->bindTexture(p->uniformLocation("texture"), texture.id, 0);
+            p->setUniform2f(p->uniformLocation("offset"), 0, 0);
+            p->setUniform1f(p->uniformLocation("noise"), 0.5f);
+            p->setUniform3f(p->uniformLocation("retrace"), 0, 1.5f, 0.5f);
+            p->setUniform1f(p->uniformLocation("time"), time);
+        });
+    };
+    for (float time : {0.375f, 0.8125f}) {
+        SCOPED_TRACE(testing::Message() << "time " << time);
+        const FloatImage out = run(time);
+        // Only the fraction of the time enters: whole seconds later the
+        // noise repeats exactly.
+        EXPECT_EQ(run(time + 2).rgba, out.rgba);
+        int close = 0;
+        for (int y = 0; y < n; ++y) {
+            for (int x = 0; x < n; ++x) {
+                const float fraction = std::fmod(time, 1.0f);
+                const float sx = float(centre(x, n)) + fraction, sy = float(centre(y, n)) + fraction;
+                const float v = float(std::sin(double(sx * 12.9898f + sy * 78.2333f))) * 43758.5453f;
+                const double expected = v - std::floor(v);
+                double error = std::fabs((1.5 - out.at(x, y)[0]) - expected);
+                error = std::min(error, 1 - error);  // 0.999 and 0.001 lie close on the circle
+                if (error < 0.01) ++close;
+            }
+        }
+        EXPECT_GE(close, n * n * 99 / 100) << "pixels whose noise follows the hash";
+    }
+}
+
 struct FilterUniforms {
     float filter[3];
     float color[4];  // brightness, contrast, level, grey amount
