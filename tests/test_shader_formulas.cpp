@@ -526,12 +526,16 @@ TEST_F(ShaderFormulas, MirrorBandWeightsRiseAndFallAcrossEachBand) {
 }
 
 TEST_F(ShaderFormulas, MirrorReflectsThePictureIntoEachBand) {
-    const int w = 80, h = 64;
-    FloatImage source = randomImage(w, h, 9, 0.0f, 1.0f);
-    Texture texture(source);
-    for (Mirror m : {productionMirror, otherMirror}) {
-        SCOPED_TRACE(testing::Message() << "mirror (" << m.x << ", " << m.y << ", " << m.z << ", " << m.w << ")");
-        expectMatchesModel(runMirror(texture.id, w, h, m), mirrorModel(source, m), 2e-6f);
+    // In a 40 x 24 picture pixel centres lie exactly on 0.0625 and 0.9375 on
+    // both axes, where the strict comparisons leave the bands out.
+    for (auto [w, h] : {std::pair{80, 64}, std::pair{40, 24}}) {
+        FloatImage source = randomImage(w, h, 9, 0.0f, 1.0f);
+        Texture texture(source);
+        for (Mirror m : {productionMirror, otherMirror}) {
+            SCOPED_TRACE(testing::Message() << w << " x " << h << ", mirror (" << m.x << ", " << m.y << ", " << m.z
+                                            << ", " << m.w << ")");
+            expectMatchesModel(runMirror(texture.id, w, h, m), mirrorModel(source, m), 2e-6f);
+        }
     }
 }
 
