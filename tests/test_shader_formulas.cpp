@@ -526,9 +526,9 @@ TEST_F(ShaderFormulas, MirrorBandWeightsRiseAndFallAcrossEachBand) {
 }
 
 TEST_F(ShaderFormulas, MirrorReflectsThePictureIntoEachBand) {
-    // In a 40 x 24 picture pixel centres lie exactly on 0.0625 and 0.9375 on
-    // both axes, where the strict comparisons leave the bands out.
-    for (auto [w, h] : {std::pair{80, 64}, std::pair{40, 24}}) {
+    // In an 8 x 8 picture the outer pixel centres lie exactly on 0.0625 and
+    // 0.9375, where the strict comparisons leave the bands out.
+    for (auto [w, h] : {std::pair{80, 64}, std::pair{8, 8}}) {
         FloatImage source = randomImage(w, h, 9, 0.0f, 1.0f);
         Texture texture(source);
         for (Mirror m : {productionMirror, otherMirror}) {
