@@ -1,5 +1,6 @@
 #include "tools/capture/capture.h"
 
+#include <chrono>
 #include <csignal>
 #include <cmath>
 #include <cstdio>
@@ -60,6 +61,10 @@ static void pressKeys(const std::vector<KeyPress>& keys, Rational rate, int64_t 
         if (firstFrameAtOrAfter(k.time, rate) == frame) keyDown[k.code] = 1;
 }
 
+static double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 static bool collectInto(FrameReadback& readback, FrameSink& sink, std::string& error) {
     uint8_t* buffer = sink.acquire();
     int64_t frame = readback.collect(buffer);
@@ -92,6 +97,7 @@ bool runFrames(const FramePlan& plan, const std::vector<KeyPress>& keys, FrameSi
             handleKeys();
             break;
         }
+        auto readbackStart = std::chrono::steady_clock::now();
         if (sink && plan.writes(frame)) {
             readback.request(frame);
             if (run.firstWritten < 0) run.firstWritten = frame;
@@ -100,12 +106,17 @@ bool runFrames(const FramePlan& plan, const std::vector<KeyPress>& keys, FrameSi
         // The previous frame's pixels are ready by now.
         while (ok && sink && readback.pending() && (readback.pending() > 1 || !plan.writes(frame)))
             ok = collectInto(readback, *sink, error);
+        if (sink) run.readbackSeconds += secondsSince(readbackStart);
         swapCaptureBuffers();
         handleKeys();
         if (progress) progress->update(frame + 1);
     }
+    auto drainStart = std::chrono::steady_clock::now();
     while (ok && sink && readback.pending()) ok = collectInto(readback, *sink, error);
-    if (sink) readback.close();
+    if (sink) {
+        run.readbackSeconds += secondsSince(drainStart);
+        readback.close();
+    }
     return ok;
 }
 

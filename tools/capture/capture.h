@@ -31,6 +31,7 @@ struct FrameRun {
     int64_t firstWritten = -1, lastWritten = -1;
     bool escaped = false;                // an Escape key ended the run
     bool interrupted = false;            // a signal ended it
+    double readbackSeconds = 0.0;        // spent on the drawing thread reading back and handing over
 };
 
 // Draws frames 0 to plan.lastFrame(), presses the keys on their frames and,
