@@ -809,8 +809,14 @@ TEST_F(ShaderFormulas, CrtMatchesItsFormulaEverywhere) {
     other.beat = 0.6f;
     Crt beating = productionCrt(w, h);
     beating.beat = 0.7f;
-    for (const Crt& u : {productionCrt(w, h), beating, other}) {
-        SCOPED_TRACE(testing::Message() << "beat " << u.beat << ", ratio " << u.ratio[0]);
+    // No curvature and a corner mask of 1 everywhere: the picture spans only
+    // part of the screen, and around it the clamped edge texels show.
+    Crt unmasked = productionCrt(w, h);
+    unmasked.deform[0] = 0, unmasked.deform[1] = 0.25f;
+    unmasked.corner[0] = -1.5f;
+    for (const Crt& u : {productionCrt(w, h), beating, other, unmasked}) {
+        SCOPED_TRACE(testing::Message() << "beat " << u.beat << ", ratio " << u.ratio[0] << ", deform "
+                                        << u.deform[0] << " " << u.deform[1]);
         expectMatchesModel(runCrt(frame.id, dust.id, w, h, u), crtModel(picture, dustPicture, u), 2e-4f);
     }
 }
