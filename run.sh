@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Sets up, builds and starts the show. Packages are installed with sudo when
 # needed; the show itself runs as the calling user, on that user's display
-# and sound.
+# and sound. Where there is no display, the whole show is captured to a
+# video file instead.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash tools/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target cinderveil cinderveil-fixed
+cmake --build build -j"$(nproc)" --target cinderveil cinderveil-fixed cinderveil-capture
 cd build
-exec ./cinderveil
+if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
+  exec ./cinderveil
+fi
+echo "No display: capturing the whole show to a video file instead (a few minutes)." >&2
+./cinderveil-capture --size 854x480 --rate 30 --output "$PWD/cinderveil.mp4"
+echo "The show is in $PWD/cinderveil.mp4"

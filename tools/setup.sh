@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libmpg123-dev libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri
-  libstb-dev libgtest-dev
+  libstb-dev libgtest-dev zlib1g-dev
   xvfb xauth xdotool x11-utils imagemagick
   lame sox libsox-fmt-mp3 mpg123 ffmpeg
 )
