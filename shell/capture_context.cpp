@@ -7,6 +7,7 @@
 
 #include "gl/gpu_registry.h"
 #include "shell/frame_timer.h"
+#include "shell/window.h"
 
 static SDL_Window* captureWindow = nullptr;
 static SDL_GLContext captureContext = nullptr;
@@ -19,14 +20,7 @@ bool openCaptureContext(int width, int height, std::string& error) {
         return false;
     }
     // The live window's pixel format.
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    setGlPixelFormat();
     captureWindow = SDL_CreateWindow("capture", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!captureWindow) {
         error = std::string("cannot create the off-screen surface: ") + SDL_GetError();

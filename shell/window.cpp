@@ -83,7 +83,7 @@ static bool findExactMode(int width, int height, SDL_DisplayMode& found) {
     return false;
 }
 
-static void setPixelFormat() {
+void setGlPixelFormat() {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
@@ -154,7 +154,7 @@ bool createWindow(const char* title, bool fixedMode) {
     }
     prepareScreen(fullscreen ? desktopWidth : windowWidth, fullscreen ? desktopHeight : windowHeight);
 
-    setPixelFormat();
+    setGlPixelFormat();
     if (!openWindow(title)) {
         failure = "cannot create the window";
         shutdownWindow();

@@ -38,6 +38,10 @@ ScreenLayout computeScreenLayout(int width, int height);
 // capture calls it too, so both start the show from the same state.
 void prepareScreen(int width, int height);
 
+// The show's pixel format: double-buffered 32-bit colour, 16-bit depth,
+// compatibility context. Set before creating any GL surface.
+void setGlPixelFormat();
+
 // Creates the window, the GL context, opens the music and starts the
 // pipeline. On failure everything made so far is taken down and the reason
 // is in windowError().
