@@ -4,15 +4,19 @@
 # once. Pass --tools to also install what the asset and music generators need.
 set -euo pipefail
 
+# Nothing is assumed to be there already: tools/fresh_machine_check.sh runs
+# the tests in a minimal Debian 12 root where only this list is installed.
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libmpg123-dev libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri
   libstb-dev libgtest-dev zlib1g-dev
+  # SDL's X11 message boxes ("fullscreen mode?") draw with the X core fonts.
+  xfonts-base
   xvfb xauth xdotool x11-utils imagemagick
   lame sox libsox-fmt-mp3 mpg123 ffmpeg
 )
 if [[ "${1:-}" == "--tools" ]]; then
-  packages+=(python3 python3-numpy python3-pil xfonts-base fonts-dejavu-core libfreetype-dev)
+  packages+=(python3 python3-numpy python3-pil fonts-dejavu-core libfreetype-dev)
 fi
 
 missing=()

@@ -2,27 +2,50 @@
 # The live programs as a user meets them: started on a virtual X display,
 # answered and stopped with keys, looked at through screenshots.
 # Usage: live_program.sh BUILD_DIR CLOSE_WINDOW_TOOL
+#
+# Nothing here can hang: every wait has a bound, every X tool runs under a
+# timeout and is never given an empty window id, and a program that ends
+# before its window appears fails the step at once with its own words.
 set -uo pipefail
 build=$1
 close_window=$2
 work=$(mktemp -d)
 failures=0
-trap 'kill $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
+pid=""
+xvfb_pid=""
+cleanup() {
+  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+said() {  # said: what the running program wrote on standard error, indented
+  [ -s "$work/err" ] && sed 's/^/  program said: /' "$work/err"
+  return 0
+}
 
 fail() {
   echo "FAIL: $*"
-  [ -s "$work/err" ] && sed 's/^/  program said: /' "$work/err"
+  said
   failures=$((failures + 1))
 }
+
+x() { timeout 10 "$@"; }  # an X tool, never waited on for more than 10 s
 
 # A display of our own, 1280 x 1024 as a typical desktop.
 for n in $(seq 90 140); do
   [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { display=:$n; break; }
 done
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb" 2>&1 &
 xvfb_pid=$!
 export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 100); do x xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+if ! x xdpyinfo >/dev/null 2>&1; then
+  echo "FAIL: Xvfb did not start on $display"
+  sed 's/^/  Xvfb said: /' "$work/xvfb"
+  exit 1
+fi
 
 # The show reads music.mp3 from its working directory; start without one so
 # that the console scenes stay (the stream's own tests cover the music).
@@ -33,84 +56,119 @@ start() {  # start PROGRAM: runs it in the background, sets pid
   pid=$!
 }
 
-find_windows() {  # find_windows NAME: ids of the top-level windows with that name
-  xwininfo -root -tree 2>/dev/null | grep -F "\"$1\"" | awk '{print $1}'
+stop() {  # stop: ends a program that a failed step left running
+  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  pid=""
 }
 
-wait_window() {  # wait_window NAME: prints the id of the newest such window
-  local id=""
-  for _ in $(seq 300); do
-    id=$(find_windows "$1" | tail -n 1)
+find_windows() {  # find_windows NAME: ids of the windows with that name
+  x xwininfo -root -tree 2>/dev/null | grep -F "\"$1\"" | awk '{print $1}'
+}
+
+# wait_window NAME [NOT_ID]: prints the id of the newest window with that
+# name (other than NOT_ID). Fails after 30 s, or at once when the program has
+# ended, printing why.
+wait_window() {
+  local id="" deadline=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    id=$(find_windows "$1" | grep -vxF "${2:-none}" | tail -n 1)
     [ -n "$id" ] && { echo "$id"; return 0; }
+    kill -0 "$pid" 2>/dev/null || { echo "the program ended before a window titled '$1' appeared"; return 1; }
     sleep 0.1
   done
+  echo "no window titled '$1' appeared within 30 s"
   return 1
 }
 
 # A key held for a moment, as a hand does: the loop handles one event per
 # pass, so a press and release sent together would never be seen held.
 press() {  # press WINDOW KEY
-  xdotool windowfocus "$1" 2>/dev/null
-  xdotool keydown "$2"; sleep 0.4; xdotool keyup "$2"
+  x xdotool windowfocus "$1" 2>/dev/null
+  x xdotool keydown "$2"; sleep 0.4; x xdotool keyup "$2"
 }
 
 wait_exit() {  # wait_exit: waits up to 30 s, sets code
-  for _ in $(seq 300); do
-    kill -0 "$pid" 2>/dev/null || { wait "$pid"; code=$?; return 0; }
+  local deadline=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    kill -0 "$pid" 2>/dev/null || { wait "$pid"; code=$?; pid=""; return 0; }
     sleep 0.1
   done
-  kill -9 "$pid"; wait "$pid"; code=timeout
+  stop
+  code=timeout
 }
 
 pixel() {  # pixel X Y: "r,g,b" of the screen
-  import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
+  x import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
     sed -n '2s/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p'
 }
 
 geometry() {  # geometry ID: "x y w h"
-  xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
+  x xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
     /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'
+}
+
+screenshot() {  # screenshot NAME: the whole screen into the build directory
+  x import -window root "$work/$1.png" 2>/dev/null && cp "$work/$1.png" "$build/live-$1.png"
 }
 
 # 1. The fixed build: no question, 1024 x 768 at (0, 0) on a 1280 x 1024
 #    screen (no such display mode there, so a window of that size).
 start cinderveil-fixed
-id=$(wait_window "Quorrin - Emberfall") || fail "fixed build: no window titled 'Quorrin - Emberfall'"
-if [ -n "${id:-}" ]; then
+if id=$(wait_window "Quorrin - Emberfall"); then
   sleep 1.5
   [ "$(geometry "$id")" = "0 0 1024 768" ] || fail "fixed build geometry: $(geometry "$id")"
-  xprop -id "$id" WM_CLASS | grep -q '"quorrin"' || fail "class name: $(xprop -id "$id" WM_CLASS)"
-  import -window root "$work/fixed.png" 2>/dev/null && cp "$work/fixed.png" "$build/live-fixed.png"
+  x xprop -id "$id" WM_CLASS | grep -q '"quorrin"' || fail "class name: $(x xprop -id "$id" WM_CLASS)"
+  screenshot fixed
   corner=$(pixel 1100 900)
   [ "$corner" = "0,0,0" ] || fail "outside the window should be the bare screen, got $corner"
   press "$id" Escape
   wait_exit
   [ "$code" = 0 ] || fail "fixed build after Escape: exit code $code"
+else
+  fail "fixed build: $id"
+  stop
 fi
 
 # 2. Closing the window ends the show with 0.
 start cinderveil-fixed
-id=$(wait_window "Quorrin - Emberfall") || fail "second start: no window"
-if [ -n "${id:-}" ]; then
+if id=$(wait_window "Quorrin - Emberfall"); then
   sleep 1
-  "$close_window" "$id"
+  x "$close_window" "$id"
   wait_exit
   [ "$code" = 0 ] || fail "after closing the window: exit code $code"
+else
+  fail "second start: $id"
+  stop
 fi
 
-# 3. The question: No gives the 800 x 600 window, Yes full screen.
+# 3. The question: No gives the 800 x 600 window, Yes full screen. The box
+#    bears the show's title too; it is told from the show by its small size.
 for answer in No Yes; do
   start cinderveil
-  box=$(wait_window "Quorrin - Emberfall") || { fail "no question box"; continue; }
+  if ! box=$(wait_window "Quorrin - Emberfall"); then
+    fail "answer $answer: no question box: $box"
+    stop
+    continue
+  fi
   sleep 0.5
-  xdotool windowfocus "$box" 2>/dev/null
-  if [ "$answer" = Yes ]; then xdotool key Return; else xdotool key Escape; fi
+  read -r _ _ w h <<<"$(geometry "$box")"
+  if [ -z "${w:-}" ] || [ "$w" -ge 640 ] || [ "$h" -ge 480 ]; then
+    fail "answer $answer: the first window is ${w:-?} x ${h:-?}, the show rather than the question box"
+    stop
+    continue
+  fi
+  x xdotool windowfocus "$box" 2>/dev/null
+  if [ "$answer" = Yes ]; then x xdotool key Return; else x xdotool key Escape; fi
+  if ! id=$(wait_window "Quorrin - Emberfall" "$box"); then
+    fail "answer $answer: no show window after the question: $id"
+    stop
+    continue
+  fi
   sleep 1.5
-  id=$(find_windows "Quorrin - Emberfall" | tail -n 1)
   size=$(geometry "$id" | cut -d' ' -f3-4)
   if [ "$answer" = Yes ]; then want="1280 1024"; else want="800 600"; fi
   [ "$size" = "$want" ] || fail "answer $answer: window $size, expected $want"
-  import -window root "$work/$answer.png" 2>/dev/null && cp "$work/$answer.png" "$build/live-$answer.png"
+  screenshot "$answer"
   press "$id" Escape
   wait_exit
   [ "$code" = 0 ] || fail "answer $answer: exit code $code"
@@ -118,7 +176,7 @@ done
 
 # 4. No display: one line and exit code 1.
 for program in cinderveil cinderveil-fixed; do
-  env -u DISPLAY -u WAYLAND_DISPLAY "$build/$program" >"$work/out" 2>"$work/err"
+  timeout 30 env -u DISPLAY -u WAYLAND_DISPLAY "$build/$program" >"$work/out" 2>"$work/err"
   code=$?
   [ "$code" = 1 ] || fail "$program without a display: exit code $code"
   [ "$(wc -l <"$work/err")" = 1 ] || fail "$program without a display said: $(cat "$work/err")"
