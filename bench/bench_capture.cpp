@@ -23,7 +23,10 @@
 #include "shell/mp3_decoder.h"
 #include "tools/capture/capture.h"
 #include "tools/capture/capture_clock.h"
+#include "tools/capture/child_process.h"
 #include "tools/capture/frame_sink.h"
+#include "tools/capture/png_sink.h"
+#include "tools/capture/video_sink.h"
 
 namespace {
 

@@ -17,7 +17,8 @@
 #include "shell/music.h"
 #include "tools/capture/capture.h"
 #include "tools/capture/capture_clock.h"
-#include "tools/capture/frame_sink.h"
+#include "tools/capture/child_process.h"
+#include "tools/capture/soundtrack.h"
 #include "tools/capture/options.h"
 
 namespace {

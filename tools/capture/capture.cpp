@@ -16,8 +16,11 @@
 #include "shell/window.h"
 #include "tools/capture/capture_clock.h"
 #include "tools/capture/frame_sink.h"
+#include "tools/capture/png_sink.h"
 #include "tools/capture/progress.h"
 #include "tools/capture/readback.h"
+#include "tools/capture/soundtrack.h"
+#include "tools/capture/video_sink.h"
 
 constexpr double finalSceneHold = 4.0;  // seconds of the crash screen after the music stops
 constexpr int finalSceneEntry = 12;     // its switch time is where scene type 12 begins

@@ -1,8 +1,8 @@
-// Where captured frames go: PNG files or a video through ffmpeg. The frame
-// loop hands each frame over and goes on drawing; the writing happens in
-// worker threads (and, for video, in the ffmpeg process). Nothing is left
-// under the final name until it is whole: files are written under a
-// temporary name and renamed when complete, and removed on failure.
+// The queue between the frame loop and the writers of captured frames. The
+// loop takes a free buffer, fills it and hands it over, and goes on drawing;
+// worker threads write the queued frames through the sink's write(). The
+// kinds of sink are in png_sink.h and video_sink.h; whatever they write is
+// left under its final name only once it is whole.
 #pragma once
 #include <condition_variable>
 #include <cstdint>
@@ -13,20 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "tools/capture/options.h"
-#include "tools/capture/rational.h"
-
-struct DecodedAudio;
-
-// What the show did with the music during the capture.
-struct Soundtrack {
-    const DecodedAudio* music = nullptr;  // null: silent
-    Rational rate{60, 1};
-    int64_t firstFrame = 0, endFrame = 0;  // the frames written, [first, end)
-    int64_t playFrame = -1, stopFrame = -1;
-};
-
-constexpr int soundtrackRate = 44100;
+#include "tools/capture/soundtrack.h"
 
 class FrameSink {
 public:
@@ -83,23 +70,5 @@ private:
 // RGBA rows bottom first (as GL reads them) to RGB rows top first.
 void rgbaBottomUpToRgb(const uint8_t* rgba, int width, int height, uint8_t* rgb);
 
-// The file name of one frame of a PNG output.
-std::string pngFrameName(const std::string& output, int64_t frame, bool sequence);
-
-// PNG files, written by two workers with stb_image_write.
-std::unique_ptr<FrameSink> makePngSink(const std::string& output, int width, int height, bool sequence);
-
-// An H.264 video (libx264, yuv420p) made by piping raw RGB frames to
-// ffmpeg, then muxing the soundtrack in. Fails in begin() without ffmpeg.
-std::unique_ptr<FrameSink> makeVideoSink(const std::string& output, int width, int height, Rational rate);
-
 // Takes the frames and drops them; for measuring the readback alone.
 std::unique_ptr<FrameSink> makeDiscardingSink(int width, int height);
-
-// Where an executable named `name` is on PATH; empty when it is not.
-std::string findOnPath(const char* name);
-
-// Writes the soundtrack of the frames written as 16-bit stereo WAV: silence
-// until the play frame, the looping music until the stop frame, silence
-// after. False with `error` when the file cannot be written.
-bool writeSoundtrackWav(const Soundtrack& soundtrack, const std::string& path, std::string& error);

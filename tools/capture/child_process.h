@@ -1,0 +1,18 @@
+// Starting and waiting for a helper program (ffmpeg) without a shell: the
+// arguments go to the program as they are.
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// Where an executable named `name` is on PATH; empty when it is not.
+std::string findOnPath(const char* name);
+
+// Starts a program; its standard input is the returned descriptor when
+// `pipeInput` is set (else /dev/null and -1). The pid is 0 when it could not
+// start.
+pid_t startProgram(const std::vector<std::string>& args, bool pipeInput, int& inputFd);
+
+// Waits for the program; true when it exited with 0.
+bool waitForProgram(pid_t pid);

@@ -1,0 +1,13 @@
+// PNG files of captured frames, written by two workers with stb_image_write
+// and zlib, each under a temporary name until it is whole.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "tools/capture/frame_sink.h"
+
+// The file name of one frame of a PNG output.
+std::string pngFrameName(const std::string& output, int64_t frame, bool sequence);
+
+std::unique_ptr<FrameSink> makePngSink(const std::string& output, int width, int height, bool sequence);

@@ -1,0 +1,134 @@
+#include "tools/capture/video_sink.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <vector>
+
+#include "tools/capture/child_process.h"
+#include "tools/capture/output_file.h"
+#include "tools/capture/soundtrack.h"
+
+static const char* containerFormat(const std::string& output) {
+    std::string ext = output.substr(output.size() - 4);
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".mkv") return "matroska";
+    if (ext == ".mov") return "mov";
+    return "mp4";
+}
+
+namespace {
+class VideoSink : public FrameSink {
+public:
+    VideoSink(const std::string& output, int width, int height, Rational rate)
+        : FrameSink(width, height, 1, 4), output_(output), rate_(rate) {}
+
+    ~VideoSink() override { removeTemporaries(); }
+
+    bool begin(std::string& error) override {
+        ffmpeg_ = findOnPath("ffmpeg");
+        if (ffmpeg_.empty()) {
+            error = "ffmpeg is not installed (needed for video; PNG output works without it)";
+            return false;
+        }
+        if (!probeWritable(output_, error)) return false;
+        pictureFile_ = output_ + ".picture.part";
+        std::string size = std::to_string(width_) + "x" + std::to_string(height_);
+        std::vector<std::string> args = {
+            ffmpeg_, "-hide_banner", "-loglevel", "error", "-y",
+            "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size,
+            "-framerate", formatRational(rate_), "-i", "pipe:0",
+            "-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p",
+            "-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
+            "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+            "-f", containerFormat(output_), pictureFile_};
+        ffmpegPid_ = startProgram(args, true, pipe_);
+        if (ffmpegPid_ == 0) {
+            error = "cannot start " + ffmpeg_;
+            return false;
+        }
+        return FrameSink::begin(error);
+    }
+
+    bool finish(const Soundtrack& soundtrack, std::string& error) override {
+        bool ok = drain(error);
+        if (!closePicture() && ok) {
+            error = "ffmpeg failed to encode the video";
+            ok = false;
+        }
+        if (ok) ok = soundtrack.music ? muxSoundtrack(soundtrack, error) : renameInto(pictureFile_, error);
+        removeTemporaries();
+        return ok;
+    }
+
+    void abandon() override {
+        FrameSink::abandon();
+        closePicture();
+        removeTemporaries();
+    }
+
+protected:
+    bool write(int64_t, const uint8_t* rgba, std::string& error) override {
+        rgb_.resize(size_t(width_) * size_t(height_) * 3);
+        rgbaBottomUpToRgb(rgba, width_, height_, rgb_.data());
+        if (!writeAll(pipe_, rgb_.data(), rgb_.size())) {
+            error = "ffmpeg stopped taking frames";
+            return false;
+        }
+        return true;
+    }
+
+private:
+    bool closePicture() {
+        if (pipe_ >= 0) ::close(pipe_);
+        pipe_ = -1;
+        bool ok = ffmpegPid_ != 0 && waitForProgram(ffmpegPid_);
+        ffmpegPid_ = 0;
+        return ok;
+    }
+
+    bool renameInto(const std::string& from, std::string& error) {
+        if (std::rename(from.c_str(), output_.c_str()) != 0) {
+            error = "cannot write " + errnoText(output_);
+            return false;
+        }
+        return true;
+    }
+
+    bool muxSoundtrack(const Soundtrack& soundtrack, std::string& error) {
+        soundFile_ = output_ + ".sound.part";
+        if (!writeSoundtrackWav(soundtrack, soundFile_, error)) return false;
+        muxedFile_ = output_ + ".part";
+        std::vector<std::string> args = {
+            ffmpeg_, "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+            "-i", pictureFile_, "-f", "wav", "-i", soundFile_,
+            "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k",
+            "-f", containerFormat(output_), muxedFile_};
+        int unused = -1;
+        pid_t pid = startProgram(args, false, unused);
+        if (pid == 0 || !waitForProgram(pid)) {
+            error = "ffmpeg failed to add the music to the video";
+            return false;
+        }
+        return renameInto(muxedFile_, error);
+    }
+
+    void removeTemporaries() {
+        for (const std::string* f : {&pictureFile_, &soundFile_, &muxedFile_})
+            if (!f->empty()) ::unlink(f->c_str());
+    }
+
+    std::string output_;
+    Rational rate_;
+    std::string ffmpeg_;
+    std::string pictureFile_, soundFile_, muxedFile_;
+    pid_t ffmpegPid_ = 0;
+    int pipe_ = -1;
+    std::vector<uint8_t> rgb_;
+};
+}  // namespace
+
+std::unique_ptr<FrameSink> makeVideoSink(const std::string& output, int width, int height, Rational rate) {
+    return std::make_unique<VideoSink>(output, width, height, rate);
+}

@@ -1,0 +1,12 @@
+// An H.264 video (libx264, yuv420p) of the captured frames: raw RGB frames
+// piped to an ffmpeg process, then the soundtrack muxed in by a second one.
+// The video appears under its final name only when both have succeeded.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "tools/capture/frame_sink.h"
+#include "tools/capture/rational.h"
+
+// Fails in begin() without ffmpeg.
+std::unique_ptr<FrameSink> makeVideoSink(const std::string& output, int width, int height, Rational rate);
