@@ -172,31 +172,78 @@ TEST_F(DemoClockTest, FpsIsClampedAndCountsTowardTheMinimum) {
     EXPECT_FLOAT_EQ(demoClock.fpsAverage, demoClock.fpsSum / 5.0f);
 }
 
+TEST_F(DemoClockTest, FpsCeilingIsAThousand) {
+    // The float interval decides: 0.501 - 0.5 in single precision is a hair
+    // under a millisecond, so that frame is above the ceiling too.
+    struct Case {
+        double current;
+        bool cleared;
+    };
+    const Case cases[] = {
+        {0.5625, false},        // 16 fps
+        {0.50101, false},       // about 990 fps
+        {0.501, true},          // about 1000.01 fps
+        {0.5009765625, true},   // about 1024 fps
+        {0.5005, true},         // about 2000 fps
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.current);
+        SetUp();
+        frameAt(0.5);
+        frameAt(c.current);
+        const float interval = float(c.current) - 0.5f;
+        if (c.cleared) {
+            EXPECT_EQ(demoClock.fps, 0.0f);
+        } else {
+            EXPECT_EQ(demoClock.fps, static_cast<float>(1.0 / double(interval)));
+        }
+    }
+}
+
 TEST_F(DemoClockTest, StatisticsResetStartsAfresh) {
-    frameAt(0.1);
-    frameAt(0.2);
+    frameAt(0.2);   // 5 fps: the minimum before the reset
+    frameAt(0.21);  // 100 fps: the maximum before the reset
+    const DemoClock before = demoClock;
     resetStatistics();
-    frameAt(0.25);
+    EXPECT_EQ(demoClock.fpsSum, 0.0f);
+    EXPECT_EQ(demoClock.fpsMin, 32768.0f);
+    EXPECT_EQ(demoClock.fpsMax, 0.0f);
+    EXPECT_EQ(demoClock.frameCount, 0);
+    // Nothing else is touched.
+    EXPECT_EQ(demoClock.fps, before.fps);
+    EXPECT_EQ(demoClock.fpsAverage, before.fpsAverage);
+    EXPECT_EQ(demoClock.timerSeconds, before.timerSeconds);
+    EXPECT_EQ(demoClock.demoTime, before.demoTime);
+    EXPECT_EQ(demoClock.sceneIndex, before.sceneIndex);
+
+    frameAt(0.26);  // 20 fps, between the old minimum and maximum
     EXPECT_EQ(demoClock.frameCount, 1);
-    EXPECT_FLOAT_EQ(demoClock.fpsAverage, demoClock.fps);
-    EXPECT_FLOAT_EQ(demoClock.fpsMin, 20.0f);
-    EXPECT_FLOAT_EQ(demoClock.fpsMax, 20.0f);
+    EXPECT_FLOAT_EQ(demoClock.fps, 20.0f);
+    EXPECT_EQ(demoClock.fpsSum, demoClock.fps);
+    EXPECT_EQ(demoClock.fpsAverage, demoClock.fps);
+    EXPECT_EQ(demoClock.fpsMin, demoClock.fps);
+    EXPECT_EQ(demoClock.fpsMax, demoClock.fps);
 }
 
 TEST_F(DemoClockTest, PreRollAppliesBootScenesThenRequestsPlayback) {
-    frameAt(0.5);
-    EXPECT_EQ(sceneSettings.currentSceneType, 0);
-    frameAt(1.0);
-    EXPECT_EQ(sceneSettings.currentSceneType, 1);
-    frameAt(2.0);
-    EXPECT_EQ(sceneSettings.currentSceneType, 2);
-    frameAt(3.99);
-    EXPECT_FALSE(demoClock.musicStarted);
-    EXPECT_EQ(demoClock.loopCount, -1);
-    frameAt(4.0);
-    EXPECT_TRUE(demoClock.musicStarted);
-    EXPECT_EQ(demoClock.loopCount, 0);
-    EXPECT_EQ(playCalls, 1);
+    // Each mark from both sides: a millisecond before it nothing happens.
+    struct Step {
+        double seconds;
+        int sceneType;
+        bool musicStarted;
+    };
+    const Step steps[] = {
+        {0.5, 0, false},   {0.999, 0, false}, {1.0, 1, false},  {1.999, 1, false},
+        {2.0, 2, false},   {3.999, 2, false}, {4.0, 2, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.seconds);
+        frameAt(step.seconds);
+        EXPECT_EQ(sceneSettings.currentSceneType, step.sceneType);
+        EXPECT_EQ(demoClock.musicStarted, step.musicStarted);
+        EXPECT_EQ(demoClock.loopCount, step.musicStarted ? 0 : -1);
+        EXPECT_EQ(playCalls, step.musicStarted ? 1 : 0);
+    }
     EXPECT_EQ(positionCalls, 0);  // the position is read from the next frame on
 }
 
