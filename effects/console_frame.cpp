@@ -5,7 +5,7 @@
 #include "director/scenes.h"
 #include "gl/gl_api.h"
 #include "gl/screen_helpers.h"
-#include "shell/window.h"
+#include "shell/screen.h"
 
 namespace {
 

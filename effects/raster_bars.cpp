@@ -2,7 +2,7 @@
 
 #include "gl/gl_api.h"
 #include "gl/screen_helpers.h"
-#include "shell/window.h"
+#include "shell/screen.h"
 
 uint32_t randomState = randomSeed;
 

@@ -5,6 +5,11 @@
 
 int runProgram(bool fixedMode);
 
+// The frame loop, from the first frame to the pass that ends it: one event
+// per pass, or else a frame (`drawFrame`, which returns false to stop), the
+// Escape check, the swap and the keys. The program passes renderFrame.
+void runLoop(bool (*drawFrame)());
+
 // The loop's key handling after a frame: F1 flips the statistics overlay,
 // Enter resets the statistics and flashes. Both keys are cleared.
 void handleKeys();

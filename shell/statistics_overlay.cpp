@@ -7,7 +7,7 @@
 #include "gl/gl_api.h"
 #include "gl/pipeline.h"
 #include "shell/demo_clock.h"
-#include "shell/window.h"
+#include "shell/screen.h"
 
 bool showStatistics = false;
 
