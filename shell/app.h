@@ -1,6 +1,10 @@
 // The program: the display-mode question, window creation, the frame loop
 // and the shutdown. The two live programs differ only in `fixedMode`: no
 // question, always full screen, the desktop taken as 1024 x 768.
+// The shell is the only part that meets the platform, and only its backend
+// files (shell/sdl_*.cpp, platform.cpp, sound_device.cpp,
+// offscreen_context.cpp) include SDL; the rest reads plain functions and
+// the screen's values in shell/screen.h.
 #pragma once
 
 int runProgram(bool fixedMode);
