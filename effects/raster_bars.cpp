@@ -3,7 +3,7 @@
 #include "gl/gl_api.h"
 #include "gl/layer_state.h"
 #include "gl/screen_helpers.h"
-#include "shell/window.h"
+#include "shell/screen.h"
 
 uint32_t randomState = randomSeed;
 

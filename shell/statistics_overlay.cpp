@@ -8,7 +8,7 @@
 #include "gl/layer_state.h"
 #include "gl/pipeline.h"
 #include "shell/demo_clock.h"
-#include "shell/window.h"
+#include "shell/screen.h"
 
 bool showStatistics = false;
 
