@@ -42,10 +42,10 @@ void drawDustAndClear() {
 static void drawBackground(const BackgroundProgram& p, float sync) {
     sceneTarget->unbind();
     ShaderPass(p.program, backgroundTarget)
-        .set(p.resolution, "resolution", static_cast<float>(screenWidth), static_cast<float>(screenHeight))
-        .set(p.time, "time", sceneAge)
-        .set(p.sync, "sync", sync)
-        .set(p.beat, "beat", envelopeC.value)
+        .set(p.resolution, static_cast<float>(screenWidth), static_cast<float>(screenHeight))
+        .set(p.time, sceneAge)
+        .set(p.sync, sync)
+        .set(p.beat, envelopeC.value)
         .draw();
     sceneTarget->bind();
     // The viewport stays the window's, so the background filled the lower

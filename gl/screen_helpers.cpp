@@ -40,7 +40,7 @@ void drawQuad() {
 
 void drawTargetCopy(const RenderTarget* target, int unit) {
     copyProgram.program->use();
-    copyProgram.program->bindTexture(copyProgram.texture, target->texture(), unit);
+    copyProgram.program->bindTexture(copyProgram.texture.location, target->texture(), unit);
     drawQuad();
     copyProgram.program->unuse();
 }

@@ -109,9 +109,9 @@ TEST_F(Pipeline, NineTargetsNewestFirstWithTheBackgroundAtHalfSize) {
     EXPECT_EQ(t, nullptr) << "more than nine targets";
 }
 
-struct Uniform {
+struct ExpectedUniform {
     const ShaderProgram* const* program;
-    const GLint* location;
+    const Uniform* uniform;
     const char* name;
 };
 
@@ -137,7 +137,7 @@ TEST_F(Pipeline, FifteenProgramsNewestFirstEachLinkedWithItsUniforms) {
 
     // Each cached location sits in the field of its own name.
     const CrtProgram& c = crtProgram;
-    const Uniform uniforms[] = {
+    const ExpectedUniform uniforms[] = {
         {&copyProgram.program, &copyProgram.texture, "texture"},
         {&blurHProgram.program, &blurHProgram.texture, "texture"},
         {&blurHProgram.program, &blurHProgram.radius, "radius"},
@@ -187,21 +187,22 @@ TEST_F(Pipeline, FifteenProgramsNewestFirstEachLinkedWithItsUniforms) {
     const BackgroundProgram* backgrounds[] = {&terrainProgram, &sphereLatticeProgram, &fractalProgram,
                                               &barLatticeProgram};
     int checked = 0;
-    for (const Uniform& u : uniforms) {
-        EXPECT_EQ(*u.location, ext::glGetUniformLocationARB((*u.program)->program, u.name)) << u.name;
+    for (const ExpectedUniform& u : uniforms) {
+        EXPECT_STREQ(u.uniform->name, u.name);
+        EXPECT_EQ(u.uniform->location, ext::glGetUniformLocationARB((*u.program)->program, u.name)) << u.name;
         ++checked;
     }
     for (const BackgroundProgram* b : backgrounds) {
         const GLuint program = b->program->program;
-        EXPECT_EQ(b->resolution, ext::glGetUniformLocationARB(program, "resolution"));
-        EXPECT_EQ(b->time, ext::glGetUniformLocationARB(program, "time"));
-        EXPECT_EQ(b->sync, ext::glGetUniformLocationARB(program, "sync"));
-        EXPECT_EQ(b->beat, ext::glGetUniformLocationARB(program, "beat"));
+        EXPECT_EQ(b->resolution.location, ext::glGetUniformLocationARB(program, "resolution"));
+        EXPECT_EQ(b->time.location, ext::glGetUniformLocationARB(program, "time"));
+        EXPECT_EQ(b->sync.location, ext::glGetUniformLocationARB(program, "sync"));
+        EXPECT_EQ(b->beat.location, ext::glGetUniformLocationARB(program, "beat"));
         checked += 4;
     }
     EXPECT_EQ(checked, 61);
     // The copy pass has one sampler and always uses it.
-    EXPECT_NE(copyProgram.texture, -1);
+    EXPECT_NE(copyProgram.texture.location, -1);
 }
 
 TEST_F(Pipeline, FivePictureTexturesAtTheirOwnSizes) {

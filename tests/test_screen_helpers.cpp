@@ -53,8 +53,8 @@ protected:
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         if (!target) target = gpuRegistry.createRenderTarget(W, H, GL_RGBA8, GL_REPEAT, GL_NEAREST);
         if (!copyProgram.program) {  // the real copy pass, as the pipeline makes it
-            copyProgram.program = gpuRegistry.createProgram(passThroughVertexShader, 332);
-            copyProgram.texture = copyProgram.program->uniformLocation("texture");
+            copyProgram.program = gpuRegistry.createProgram(ShaderId::PassThrough, ShaderId::Copy);
+            copyProgram.program->lookUp(copyProgram.texture);
         }
         while (glGetError() != GL_NO_ERROR) {}
     }
@@ -142,7 +142,7 @@ TEST_F(ScreenHelpers, RectangleCoversItsPixelsAndIsCulledWhenReversed) {
 }
 
 TEST_F(ScreenHelpers, TargetCopyStretchesTheHalfSizeTargetWithNearestFiltering) {
-    ASSERT_NE(copyProgram.texture, -1);
+    ASSERT_NE(copyProgram.texture.location, -1);
     RenderTarget* half = gpuRegistry.createRenderTarget(W / 2, H / 2, GL_RGBA8, GL_REPEAT, GL_NEAREST);
 
     // Every texel its own colour; alpha 0, which the copy replaces by 1.
@@ -184,7 +184,7 @@ TEST_F(ScreenHelpers, TargetCopyStretchesTheHalfSizeTargetWithNearestFiltering) 
 // Binding a target keeps the screen's viewport, so a full-screen pass into
 // the half-size target lands one pixel per pixel on its lower-left quarter.
 TEST_F(ScreenHelpers, PassIntoTheHalfSizeTargetReceivesTheLowerLeftQuarter) {
-    ASSERT_NE(copyProgram.texture, -1);
+    ASSERT_NE(copyProgram.texture.location, -1);
     RenderTarget* half = gpuRegistry.createRenderTarget(W / 2, H / 2, GL_RGBA8, GL_REPEAT, GL_NEAREST);
     std::vector<unsigned char> texels;
     for (int y = 0; y < H; ++y)
