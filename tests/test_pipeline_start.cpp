@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,21 @@ bool countBox(const char*, const char*, MessageBoxKind) {
     return true;
 }
 
+// Every uniform name the start-up looks up, with its program, in order.
+std::vector<std::pair<GLuint, std::string>> uniformLookups;
+PFNGLGETUNIFORMLOCATIONARBPROC realUniformLocation = nullptr;
+
+GLint APIENTRY recordingUniformLocation(GLhandleARB program, const GLcharARB* name) {
+    uniformLookups.emplace_back(program, name);
+    return realUniformLocation(program, name);
+}
+
 void* recordingLookup(const char* name) {
     asked.push_back(name);
-    return platformGlLookup(name);
+    void* found = platformGlLookup(name);
+    if (std::string(name) != "glGetUniformLocationARB") return found;
+    realUniformLocation = reinterpret_cast<PFNGLGETUNIFORMLOCATIONARBPROC>(found);
+    return reinterpret_cast<void*>(recordingUniformLocation);
 }
 
 class Pipeline : public testing::Test {
@@ -39,6 +52,7 @@ protected:
         glProcLookup = recordingLookup;
         started = startPipeline();
         glProcLookup = platformGlLookup;
+        ext::glGetUniformLocationARB = realUniformLocation;
         showMessageBox = platformMessageBox;
     }
     void SetUp() override { ASSERT_TRUE(started) << glTestContextError(); }
@@ -187,13 +201,16 @@ TEST_F(Pipeline, FifteenProgramsNewestFirstEachLinkedWithItsUniforms) {
     const BackgroundProgram* backgrounds[] = {&terrainProgram, &sphereLatticeProgram, &fractalProgram,
                                               &barLatticeProgram};
     int checked = 0;
+    std::vector<std::pair<GLuint, std::string>> lookupOrder;
     for (const ExpectedUniform& u : uniforms) {
         EXPECT_STREQ(u.uniform->name, u.name);
         EXPECT_EQ(u.uniform->location, ext::glGetUniformLocationARB((*u.program)->program, u.name)) << u.name;
+        lookupOrder.emplace_back((*u.program)->program, u.name);
         ++checked;
     }
     for (const BackgroundProgram* b : backgrounds) {
         const GLuint program = b->program->program;
+        for (const char* name : {"resolution", "time", "sync", "beat"}) lookupOrder.emplace_back(program, name);
         EXPECT_EQ(b->resolution.location, ext::glGetUniformLocationARB(program, "resolution"));
         EXPECT_EQ(b->time.location, ext::glGetUniformLocationARB(program, "time"));
         EXPECT_EQ(b->sync.location, ext::glGetUniformLocationARB(program, "sync"));
@@ -201,6 +218,9 @@ TEST_F(Pipeline, FifteenProgramsNewestFirstEachLinkedWithItsUniforms) {
         checked += 4;
     }
     EXPECT_EQ(checked, 61);
+    // Looked up once each, program by program in creation order, each
+    // program's names in the order of its table row.
+    EXPECT_EQ(uniformLookups, lookupOrder);
     // The copy pass has one sampler and always uses it.
     EXPECT_NE(copyProgram.texture.location, -1);
 }

@@ -16,6 +16,7 @@
 #include "director/layers.h"
 #include "director/post_chain.h"
 #include "frame_test_setup.h"
+#include "shell/platform.h"
 
 namespace {
 
@@ -306,6 +307,40 @@ TEST_F(PostChain, EachBackgroundTakesItsSyncEnvelope) {
                                      {"beat", {0.75f}}}},
                                    copy(backgroundTarget, sceneTarget),
                                });
+    }
+}
+
+// The record is what GL received: after the frame, each program holds the
+// last value recorded for each of its locations, and each sampler its unit.
+TEST_F(PostChain, RecordAgreesWithTheProgramsAfterTheFrame) {
+    switchSceneAt(static_cast<int>(SceneType::SphereSlogan), 80.0, 0.1);
+    recordFrame();
+    std::map<std::pair<GLuint, GLint>, std::vector<float>> lastValue;
+    std::map<std::pair<GLuint, GLint>, int> lastUnit;
+    for (int i = 0; i < recorder.count; ++i) {
+        const PassRecord& r = recorder.passes[i];
+        const GLuint program = r.program->program;
+        for (int k = 0; k < r.sourceCount; ++k) lastUnit[{program, r.sources[k].location}] = r.sources[k].unit;
+        for (int k = 0; k < r.uniformCount; ++k) {
+            const PassRecord::Value& v = r.uniforms[k];
+            lastValue[{program, v.location}] = std::vector<float>(v.values, v.values + v.count);
+        }
+    }
+    ASSERT_GT(lastValue.size(), 30u);
+    // Read back through the GL library itself, not through the bound entry points.
+    const auto getUniformfv = reinterpret_cast<PFNGLGETUNIFORMFVPROC>(platformGlLookup("glGetUniformfv"));
+    const auto getUniformiv = reinterpret_cast<PFNGLGETUNIFORMIVPROC>(platformGlLookup("glGetUniformiv"));
+    ASSERT_TRUE(getUniformfv && getUniformiv);
+    for (const auto& [key, values] : lastValue) {
+        float held[4] = {};
+        getUniformfv(key.first, key.second, held);
+        for (size_t k = 0; k < values.size(); ++k)
+            EXPECT_EQ(held[k], values[k]) << "program " << key.first << " location " << key.second << "[" << k << "]";
+    }
+    for (const auto& [key, unit] : lastUnit) {
+        GLint held = -1;
+        getUniformiv(key.first, key.second, &held);
+        EXPECT_EQ(held, unit) << "program " << key.first << " sampler at " << key.second;
     }
 }
 
