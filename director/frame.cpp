@@ -49,21 +49,21 @@ void composeScene() {
     computePlacements();
 
     glEnable(GL_TEXTURE_2D);
-    setProjection(true);
+    setProjection(Projection::Pixels);
 
     // Opaque layers: blending is off from here to the pictures.
     drawDustAndClear();
     drawBackgrounds();
     drawPictures();
 
-    setProjection(false);
+    setProjection(Projection::Perspective);
     glBindTexture(GL_TEXTURE_2D, fontTexture);
     glEnable(GL_BLEND);
     const SceneSettings& s = sceneSettings;
     if (s.solidOn) drawSolid();
     if (s.sloganOn) drawSlogan();
 
-    setProjection(true);
+    setProjection(Projection::Pixels);
     if (s.starOn) drawStar();
     if (s.rasterBarsOn) drawRasterBars();
     if (s.consoleOn) {

@@ -75,8 +75,6 @@ void drawPictures() {
     }
 }
 
-static constexpr int solidVertexCount = 144;
-static constexpr int starVertexCount = 18;
 
 void drawSolid() {
     glEnable(GL_FOG);

@@ -29,6 +29,15 @@ RenderTarget *sceneTarget, *crtTarget, *glowTarget, *dustTarget, *backgroundTarg
 
 GLuint fontTexture, dustTexture, logoTexture, titleTexture, emblemTexture;
 
+// Seen from outside, the faces alternate between mid grey and dark red.
+constexpr SolidShape titleSolid = {
+    .halfEdge = 1.0f,
+    .apexDistance = 1.625f,
+    .colour1 = {0.625f, 0.625f, 0.625f},
+    .colour2 = {0.625f, 0.0f, 0.0f},
+    .alpha = 0.625f,
+};
+
 static void setFixedState() {
     glClearDepth(1.0);
     glDepthMask(GL_TRUE);
@@ -92,7 +101,7 @@ bool startPipeline() {
     frameTimer = new FrameTimer;
     fillSceneSwitchTimes();
     switchScene(sceneTypeTable[demoClock.sceneIndex]);
-    buildSolidMesh(1.0f, 1.625f, 0.625f, 0.625f, 0.625f, 0.625f, 0.0f, 0.0f, 0.625f);
+    buildSolidMesh(titleSolid);
     try {
         gpuRegistry.bindGlEntryPoints();
         createTargets();
