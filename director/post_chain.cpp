@@ -21,7 +21,8 @@ static void recordUniformCall(const UniformCall& call) {
     PassRecord* r = listeningPass;
     if (!r) return;
     if (call.count == 0) {
-        if (r->sourceCount < PassRecord::maxSources) r->sources[r->sourceCount++] = {call.location, call.texture, call.unit};
+        if (r->sourceCount < PassRecord::maxSources)
+            r->sources[r->sourceCount++] = {call.location, call.texture, call.unit};
     } else if (r->uniformCount < PassRecord::maxUniforms) {
         r->uniforms[r->uniformCount++] = {call.location, call.count,
                                           {call.values[0], call.values[1], call.values[2], call.values[3]}};

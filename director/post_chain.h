@@ -44,7 +44,9 @@ struct PassRecorder {
     void clear() { count = 0; }
 };
 
-// Null in the show: nothing is recorded and nothing allocated.
+// Null in the show: nothing is recorded and nothing allocated. While it is
+// set, each pass listens to the uniform setters (uniformListener) from its
+// start to its draw.
 extern PassRecorder* passRecorder;
 
 // One full-screen draw of `program` into `destination` (null: the window,

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/solid_mesh.h"
 #include "gl/asset_store.h"
 #include "gl/gpu_registry.h"
 #include "gl/pipeline.h"
@@ -223,6 +224,25 @@ TEST_F(Pipeline, FifteenProgramsNewestFirstEachLinkedWithItsUniforms) {
     EXPECT_EQ(uniformLookups, lookupOrder);
     // The copy pass has one sampler and always uses it.
     EXPECT_NE(copyProgram.texture.location, -1);
+}
+
+// The title scene's solid: cube half-edge 1, apexes at 1.625, grey and
+// dark red outside, greys from colour 1 inside, alpha 0.625 throughout.
+TEST_F(Pipeline, BuildsTheTitleSolid) {
+    auto position = [](int v) {
+        const float* p = solidMesh.positions + 3 * v;
+        return std::vector<float>(p, p + 3);
+    };
+    auto colour = [](int v) {
+        const float* c = solidMesh.colours + 4 * v;
+        return std::vector<float>(c, c + 4);
+    };
+    EXPECT_EQ(position(0), (std::vector<float>{-1.0f, 1.0f, 1.0f}));
+    EXPECT_EQ(position(2), (std::vector<float>{0.0f, 0.0f, 1.625f}));
+    EXPECT_EQ(colour(0), (std::vector<float>{0.625f, 0.625f, 0.625f, 0.625f}));
+    EXPECT_EQ(colour(3 * 12), (std::vector<float>{0.46875f, 0.46875f, 0.46875f, 0.625f}));
+    EXPECT_EQ(colour(3 * 24), (std::vector<float>{0.625f, 0.625f, 0.625f, 0.625f}));
+    EXPECT_EQ(colour(solidVertexCount - 1), (std::vector<float>{0.625f, 0.0f, 0.0f, 0.625f}));
 }
 
 TEST_F(Pipeline, FivePictureTexturesAtTheirOwnSizes) {

@@ -335,7 +335,7 @@ TEST_F(PostChain, RecordAgreesWithTheProgramsAfterTheFrame) {
         float held[4] = {};
         getUniformfv(key.first, key.second, held);
         for (size_t k = 0; k < values.size(); ++k)
-            EXPECT_EQ(held[k], values[k]) << "program " << key.first << " location " << key.second << "[" << k << "]";
+            EXPECT_EQ(held[k], values[k]) << "program " << key.first << ", location " << key.second << "[" << k << "]";
     }
     for (const auto& [key, unit] : lastUnit) {
         GLint held = -1;
