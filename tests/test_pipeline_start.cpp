@@ -4,6 +4,7 @@
 // pipeline's state is program-wide and made once.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <utility>
 #include <string>
@@ -13,6 +14,7 @@
 #include "gl/asset_store.h"
 #include "gl/gpu_registry.h"
 #include "gl/pipeline.h"
+#include "gl/texture_loader.h"
 #include "gl_test_context.h"
 #include "shell/platform.h"
 
@@ -129,6 +131,38 @@ struct ExpectedUniform {
     const Uniform* uniform;
     const char* name;
 };
+
+// The text a shader object was compiled from, as GL keeps it.
+std::string shaderSource(GLuint shader) {
+    const auto getShaderSource = reinterpret_cast<PFNGLGETSHADERSOURCEPROC>(platformGlLookup("glGetShaderSource"));
+    std::vector<char> text(1 << 16);
+    GLsizei length = 0;
+    getShaderSource(shader, static_cast<GLsizei>(text.size()), &length, text.data());
+    return std::string(text.data(), static_cast<size_t>(length));
+}
+
+std::string assetText(int id) {
+    char* text = loadShaderText(id);
+    std::string copy = text;
+    delete[] text;
+    return copy;
+}
+
+TEST_F(Pipeline, EachProgramIsCompiledFromItsOwnTexts) {
+    const std::pair<const ShaderProgram*, int> fragments[] = {
+        {copyProgram.program, 332},          {blurHProgram.program, 317},   {blurVProgram.program, 318},
+        {glowProgram.program, 341},          {copperProgram.program, 349},  {feedbackProgram.program, 361},
+        {filterProgram.program, 360},        {tvProgram.program, 356},      {crtProgram.program, 320},
+        {mirrorProgram.program, 357},        {radialProgram.program, 359},  {terrainProgram.program, 362},
+        {sphereLatticeProgram.program, 369}, {fractalProgram.program, 372}, {barLatticeProgram.program, 377},
+    };
+    const std::string passThrough = assetText(316);
+    for (const auto& [program, id] : fragments) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(shaderSource(program->vertexShader) == passThrough) << "vertex stage not asset 316";
+        EXPECT_TRUE(shaderSource(program->fragmentShader) == assetText(id)) << "fragment stage not asset " << id;
+    }
+}
 
 TEST_F(Pipeline, FifteenProgramsNewestFirstEachLinkedWithItsUniforms) {
     const ShaderProgram* const newestFirst[] = {
@@ -274,6 +308,14 @@ TEST_F(Pipeline, FivePictureTexturesAtTheirOwnSizes) {
         EXPECT_EQ(texLevel(GL_TEXTURE_HEIGHT), p.height);
         EXPECT_EQ(texParameter(GL_TEXTURE_MIN_FILTER), p.minFilter);
         EXPECT_EQ(texParameter(GL_TEXTURE_WRAP_S), GL_CLAMP);
+        // The texture holds this picture, not another of the same size.
+        int width = 0, height = 0;
+        unsigned char* pixels = decodePicture(p.id, width, height);
+        ASSERT_NE(pixels, nullptr);
+        std::vector<unsigned char> held(static_cast<size_t>(width) * height * 4);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, held.data());
+        EXPECT_EQ(std::memcmp(held.data(), pixels, held.size()), 0);
+        freePicture(pixels);
     }
     if (!missing.empty()) GTEST_SKIP() << "pictures not yet in assets/:" << missing;
 }
