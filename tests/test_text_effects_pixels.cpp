@@ -99,7 +99,7 @@ protected:
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         glColor3f(1.0f, 1.0f, 1.0f);
-        setProjection(true);
+        setProjection(Projection::Pixels);
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, atlas);
         glEnable(GL_BLEND);
@@ -180,7 +180,7 @@ TEST_F(TextPixelTest, SloganGlyphsAreSquaredAndSlopeAtTheBottom) {
     sloganOrigin[2] = -16.0f;
     sloganOffset[0] = sloganOffset[1] = sloganOffset[2] = 0.0f;
     fieldOfView = baseFieldOfView;
-    setProjection(false);
+    setProjection(Projection::Perspective);
     drawSlogan();
 
     // Window position of a point of the 'D' (column 2; lines start at -12.8 + 1.6).
