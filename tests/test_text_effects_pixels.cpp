@@ -140,7 +140,7 @@ TEST_F(TextPixelTest, ConsoleFrameAndLabel) {
 }
 
 TEST_F(TextPixelTest, ConsoleTextGlyphsAndCursor) {
-    switchScene(static_cast<int>(SceneType::BootBanner));
+    switchScene(SceneType::BootBanner);
     drawConsoleText();
     // 'C' centred at (56, 92) on a 16 x 32 quad: texels 24 to 31 by 160 to 167.
     expectPixel(pixelAt(48, 76), {24, 160, 0}, 0, "glyph top left");
@@ -155,7 +155,7 @@ TEST_F(TextPixelTest, ConsoleTextGlyphsAndCursor) {
 }
 
 TEST_F(TextPixelTest, CrashBoxBlinksAndTheTextUsesTheRedSet) {
-    switchScene(static_cast<int>(SceneType::Crash));
+    switchScene(SceneType::Crash);
     drawCrashBox(0.0f);
     expectTexturedBlending();
     expectPixel(pixelAt(130, 100), {255, 0, 0}, 0, "left side");
@@ -175,7 +175,7 @@ TEST_F(TextPixelTest, CrashBoxBlinksAndTheTextUsesTheRedSet) {
 }
 
 TEST_F(TextPixelTest, SloganGlyphsAreSquaredAndSlopeAtTheBottom) {
-    switchScene(static_cast<int>(SceneType::Credits));
+    switchScene(SceneType::Credits);
     sloganOrigin[0] = sloganOrigin[1] = 0.0f;
     sloganOrigin[2] = -16.0f;
     sloganOffset[0] = sloganOffset[1] = sloganOffset[2] = 0.0f;
