@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs the README's test command on a fresh Debian 12 machine: a minimal root
-# made with debootstrap from Debian's own packages, into which only the
-# project's own set-up script installs anything. A package installed by hand
-# on the developer's machine cannot hide a missing install step there.
+# Runs what CI runs (.ci/run: the README's test command, then the Windows and
+# the sanitized tests) on a fresh Debian 12 machine: a minimal root made with
+# debootstrap from Debian's own packages, into which only the project's own
+# scripts install anything. A package installed by hand on the developer's
+# machine cannot hide a missing install step there.
 #
 # Usage (as root): tools/fresh_machine_check.sh [--keep]
 #   --keep   leave the root in place afterwards (its path is printed)
@@ -10,7 +11,7 @@
 # The pristine base root is made once and kept as a tarball in
 # /var/tmp/cinderveil-fresh-base.tar (about 3 minutes to make); every run
 # unpacks a new copy of it, clones the committed HEAD of this repository into
-# it and runs ./test.sh there with no display and no sound card. It takes
+# it and runs .ci/run there with no display and no sound card. It takes
 # several minutes (the packages are installed anew each time) and is not part
 # of CI: run it after any change to what the project installs or needs.
 # The whole output is kept in /var/tmp/cinderveil-fresh-check.log.
@@ -71,13 +72,13 @@ mount_in /dev/shm -t tmpfs shm
 mount_in /tmp -t tmpfs tmp
 
 git clone -q "$repo" "$root/src/cinderveil"
-echo "running ./test.sh in a fresh Debian 12 root at $root (commit $(git -C "$repo" rev-parse --short HEAD)) ..."
+echo "running .ci/run in a fresh Debian 12 root at $root (commit $(git -C "$repo" rev-parse --short HEAD)) ..."
 start=$(date +%s)
 set +e
 chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-  TERM=dumb CI=true /bin/bash -c 'cd /src/cinderveil && ./test.sh' 2>&1 | tee /var/tmp/cinderveil-fresh-check.log | tail -n 40
+  TERM=dumb CI=true /bin/bash -c 'cd /src/cinderveil && bash .ci/run' 2>&1 | tee /var/tmp/cinderveil-fresh-check.log | tail -n 40
 status=${PIPESTATUS[0]}
 set -e
 elapsed=$(($(date +%s) - start))
-printf 'fresh machine: ./test.sh exit code %d after %d min %02d s\n' "$status" $((elapsed / 60)) $((elapsed % 60))
+printf 'fresh machine: .ci/run exit code %d after %d min %02d s\n' "$status" $((elapsed / 60)) $((elapsed % 60))
 exit "$status"
