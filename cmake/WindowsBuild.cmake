@@ -16,41 +16,32 @@ include(cmake/WindowsResources.cmake)
 windows_resources(cinderveil_resources ${CMAKE_BINARY_DIR}/cinderveil.rc)
 
 add_library(cinderveil_core STATIC
-  shell/demo_clock.cpp
-  shell/frame_timer.cpp
-  shell/heard_position.cpp
-  shell/music.cpp
-  shell/music_file.cpp
-  shell/music_stream.cpp
+  ${CINDERVEIL_CORE_SOURCES}
+  # Platform-free helpers of the Windows decoder.
   shell/mp3_frames.cpp
   shell/pcm_convert.cpp
-  shell/statistics_overlay.cpp
-  shell/stream_mixer.cpp
-  gl/asset_store.cpp
-  gl/gl_api.cpp
-  gl/gpu_registry.cpp
-  gl/pipeline.cpp
-  gl/screen_helpers.cpp
-  gl/texture_loader.cpp
-  director/envelopes.cpp
-  director/frame.cpp
-  director/layers.cpp
-  director/post_chain.cpp
-  director/scenes.cpp
-  effects/solid_mesh.cpp
-  effects/star_mesh.cpp
-  effects/texts.cpp
-  effects/text_layers.cpp
-  effects/raster_bars.cpp
-  effects/console_frame.cpp
   # The Win32 backend.
   shell/win32_mp3_decoder.cpp
   shell/win32_platform.cpp
   shell/win32_resources.cpp
   shell/win32_sound_device.cpp
+  shell/win32_window.cpp
 )
 target_include_directories(cinderveil_core PUBLIC ${CMAKE_SOURCE_DIR} PRIVATE ${STB_INCLUDE_DIR})
 target_link_libraries(cinderveil_core PUBLIC opengl32 glu32 gdi32 user32 winmm msacm32)
+
+# The two programs: Windows GUI programs (no console), differing only by
+# the fixed-mode definition, each with the assets and the icon.
+foreach(program cinderveil cinderveil-fixed)
+  add_executable(${program} WIN32 shell/main.cpp)
+  target_link_libraries(${program} PRIVATE cinderveil_core cinderveil_resources)
+endforeach()
+target_compile_definitions(cinderveil-fixed PRIVATE CINDERVEIL_FIXED_MODE=1)
+
+# The show reads music.mp3 from its working directory: the build directory.
+if(EXISTS ${CMAKE_SOURCE_DIR}/music/music.mp3)
+  configure_file(${CMAKE_SOURCE_DIR}/music/music.mp3 ${CMAKE_BINARY_DIR}/music.mp3 COPYONLY)
+endif()
 
 include(CTest)
 if(BUILD_TESTING)

@@ -8,6 +8,7 @@
 #include "effects/raster_bars.h"
 #include "effects/text_layers.h"
 #include "gl/gl_api.h"
+#include "gl/layer_state.h"
 #include "gl/pipeline.h"
 #include "gl/screen_helpers.h"
 #include "shell/demo_clock.h"
@@ -42,23 +43,23 @@ void composeScene() {
     clockStep();
     updateEnvelopes();
 
-    glEnable(GL_BLEND);
+    // The post-processing chain of the last frame leaves its own state.
+    applyLayerState(betweenLayers);
     glEnable(GL_LINE_SMOOTH);
     glLineWidth(3.0f);
     fieldOfView = baseFieldOfView;
     computePlacements();
 
-    glEnable(GL_TEXTURE_2D);
     setProjection(true);
 
-    // Opaque layers: blending is off from here to the pictures.
+    // Each layer sets the state it draws with and puts the state between
+    // layers back when it is done.
     drawDustAndClear();
     drawBackgrounds();
     drawPictures();
 
     setProjection(false);
     glBindTexture(GL_TEXTURE_2D, fontTexture);
-    glEnable(GL_BLEND);
     const SceneSettings& s = sceneSettings;
     if (s.solidOn) drawSolid();
     if (s.sloganOn) drawSlogan();
@@ -68,8 +69,6 @@ void composeScene() {
     if (s.rasterBarsOn) drawRasterBars();
     if (s.consoleOn) {
         drawConsoleFrame();
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE);
         if (s.consoleTextOn) drawConsoleText();
     }
     if (s.crashOn) {

@@ -1,5 +1,6 @@
 // One frame of the show: the clock, the envelopes, the scene's layers and
-// the post-processing chain.
+// the post-processing chain. Like all of director/, it reads the screen from
+// shell/screen.h and never the window or the platform.
 #pragma once
 
 // demoTime - sceneStartTime, computed once per frame before anything is drawn.

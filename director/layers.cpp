@@ -10,13 +10,25 @@
 #include "effects/star_mesh.h"
 #include "gl/gl_api.h"
 #include "gl/gpu_registry.h"
+#include "gl/layer_state.h"
 #include "gl/pipeline.h"
 #include "gl/screen_helpers.h"
-#include "shell/window.h"
+#include "shell/screen.h"
 
 // Paired with the corners of screenQuad and pictureQuad: the picture's first
 // row lands at the top of the pixel projection.
 static const float pictureTexCoords[8] = {1, 1, 1, 0, 0, 0, 0, 1};
+
+// Pictures and target copies replace what lies behind them.
+static constexpr LayerState opaquePictureState{.blending = false};
+// Fogged and untextured, in the mesh's own colours; each fragment adds its
+// squared colour and scales what lies behind by its alpha.
+static constexpr LayerState solidState{
+    .texturing = false, .blendFunction = squaredColourBlend, .colourArray = true, .fog = true};
+// Untextured and added: the fill, then the outline over it.
+static constexpr LayerState starState{.texturing = false, .blendFunction = additiveBlend};
+static constexpr LayerState starOutlineState{
+    .texturing = false, .blendFunction = additiveBlend, .frontPolygonMode = GL_LINE};
 
 static void drawWholeScreenPicture(GLuint texture) {
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -28,9 +40,9 @@ static void drawWholeScreenPicture(GLuint texture) {
 }
 
 void drawDustAndClear() {
+    const LayerScope layer(Layer::Dust, opaquePictureState);
     selectQuadArrays();
     dustTarget->bind();
-    glEnable(GL_TEXTURE_2D);
     drawWholeScreenPicture(dustTexture);
     selectQuadArrays();
     dustTarget->unbind();
@@ -40,6 +52,7 @@ void drawDustAndClear() {
 }
 
 static void drawBackground(const BackgroundProgram& p, float sync) {
+    const LayerScope layer(Layer::Background, opaquePictureState);
     sceneTarget->unbind();
     ShaderPass(p.program, backgroundTarget)
         .set(p.resolution, "resolution", static_cast<float>(screenWidth), static_cast<float>(screenHeight))
@@ -63,8 +76,12 @@ void drawBackgrounds() {
 
 void drawPictures() {
     const SceneSettings& s = sceneSettings;
-    if (s.titlePictureOn) drawWholeScreenPicture(titleTexture);
+    if (s.titlePictureOn) {
+        const LayerScope layer(Layer::Picture, opaquePictureState);
+        drawWholeScreenPicture(titleTexture);
+    }
     if (s.logoPictureOn || s.emblemPictureOn) {
+        const LayerScope layer(Layer::Picture, opaquePictureState);
         glBindTexture(GL_TEXTURE_2D, s.logoPictureOn ? logoTexture : emblemTexture);
         glVertexPointer(2, GL_INT, 0, screenLayout.pictureQuad);
         glTexCoordPointer(2, GL_FLOAT, 0, pictureTexCoords);
@@ -79,10 +96,7 @@ static constexpr int solidVertexCount = 144;
 static constexpr int starVertexCount = 18;
 
 void drawSolid() {
-    glEnable(GL_FOG);
-    glDisable(GL_TEXTURE_2D);
-    glBlendFunc(GL_SRC_COLOR, GL_SRC_ALPHA);
-    glEnableClientState(GL_COLOR_ARRAY);
+    const LayerScope layer(Layer::Solid, solidState);
     glVertexPointer(3, GL_FLOAT, 0, solidMesh.positions);
     glColorPointer(4, GL_FLOAT, 0, solidMesh.colours);
     // Texturing is off, but the coordinate array stays enabled and is read
@@ -93,14 +107,10 @@ void drawSolid() {
     glScalef(4.0f, 4.0f, 4.0f);
     glRotatef(16.0f * sceneAge, std::cos(0.5f * sceneAge), 0.0f, std::sin(0.5f * sceneAge));
     glDrawArrays(GL_TRIANGLES, 0, solidVertexCount);
-    glDisableClientState(GL_COLOR_ARRAY);
-    glEnable(GL_TEXTURE_2D);
-    glDisable(GL_FOG);
 }
 
 void drawStar() {
-    glDisable(GL_TEXTURE_2D);
-    glBlendFunc(GL_ONE, GL_ONE);
+    const LayerScope layer(Layer::Star, starState);
     glVertexPointer(2, GL_FLOAT, 0, starMesh.vertices);
     glTexCoordPointer(2, GL_FLOAT, 0, starMesh.vertices);  // unused, but read: see drawSolid
     glLoadIdentity();
@@ -109,8 +119,6 @@ void drawStar() {
     glColor3f(0.6f, 0.4f, 0.0f);
     glDrawArrays(GL_TRIANGLES, 0, starVertexCount);
     // The outline adds over the fill: brighter edges.
-    glPolygonMode(GL_FRONT, GL_LINE);
+    applyLayerState(starOutlineState);
     glDrawArrays(GL_TRIANGLES, 0, starVertexCount);
-    glPolygonMode(GL_FRONT, GL_FILL);
-    glEnable(GL_TEXTURE_2D);
 }

@@ -5,7 +5,7 @@
 #pragma once
 
 // The dust picture into dustTarget, then sceneTarget bound and cleared to
-// the scene's clear colour with alpha 0. Blending is off afterwards.
+// the scene's clear colour with alpha 0.
 void drawDustAndClear();
 
 // Each background that is on, raymarched into the half-size target and
@@ -16,9 +16,9 @@ void drawBackgrounds();
 // a centred square.
 void drawPictures();
 
-// Perspective projection, blending on: the solid turning in the fog.
+// Perspective projection: the solid turning in the fog.
 void drawSolid();
 
-// Pixel projection, blending on: the orange star in the bottom-right corner,
+// Pixel projection: the orange star in the bottom-right corner,
 // turned by envelope B.
 void drawStar();

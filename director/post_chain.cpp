@@ -9,7 +9,7 @@
 #include "gl/pipeline.h"
 #include "gl/screen_helpers.h"
 #include "shell/demo_clock.h"
-#include "shell/window.h"
+#include "shell/screen.h"
 
 PassRecorder* passRecorder = nullptr;
 

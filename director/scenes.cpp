@@ -6,7 +6,7 @@
 #include "effects/texts.h"
 #include "shell/demo_clock.h"
 #include "shell/music.h"
-#include "shell/window.h"
+#include "shell/screen.h"
 
 const int sceneTypeTable[14] = {0, 1, 2, 3, 13, 9, 4, 8, 7, 5, 6, 10, 11, 12};
 

@@ -4,8 +4,9 @@
 
 #include "director/scenes.h"
 #include "gl/gl_api.h"
+#include "gl/layer_state.h"
 #include "gl/screen_helpers.h"
-#include "shell/window.h"
+#include "shell/screen.h"
 
 namespace {
 
@@ -15,6 +16,11 @@ int half(double units) { return static_cast<int>(std::nearbyint(units * ratioX))
 // The label picture: texels x 192 to 255, y 0 to 7 of the font atlas, in the
 // corner order of labelQuad (bottom right, top right, top left, bottom left).
 const float labelTexCoords[8] = {1.0f, 0.03125f, 1.0f, 0.0f, 0.75f, 0.0f, 0.75f, 0.03125f};
+
+// The frame's and the box's rectangles are opaque flat colours; the label is
+// an opaque picture from the font atlas.
+constexpr LayerState flatRectsState{.texturing = false, .blending = false};
+constexpr LayerState labelState{.blending = false};
 
 void setFrameColour(FrameColour colour) {
     switch (colour) {
@@ -77,8 +83,7 @@ ConsoleRect crashBoxRect(int i, int L) {
 }
 
 void drawConsoleFrame() {
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_BLEND);
+    const LayerScope layer(Layer::ConsoleFrame, flatRectsState);
     FrameColour current = FrameColour::White;
     setFrameColour(current);
     for (int i = 0; i < consoleFrameRectCount; ++i) {
@@ -90,27 +95,20 @@ void drawConsoleFrame() {
         drawRect(r.x, r.y, r.w, r.h);
     }
     // The label comes from the font atlas, still bound; opaque, in white.
-    glEnable(GL_TEXTURE_2D);
+    applyLayerState(labelState);
     setFrameColour(FrameColour::White);
     glLoadIdentity();
     glVertexPointer(2, GL_INT, 0, screenLayout.labelQuad);
     glTexCoordPointer(2, GL_FLOAT, 0, labelTexCoords);
     glDrawArrays(GL_QUADS, 0, 4);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE);
 }
 
 void drawCrashBox(float sceneAge) {
-    if (std::cos(2.0f * sceneAge) > 0.0f) {
-        glDisable(GL_TEXTURE_2D);
-        glDisable(GL_BLEND);
-        setFrameColour(FrameColour::Red);
-        for (int i = 0; i < crashBoxRectCount; ++i) {
-            const ConsoleRect r = crashBoxRect(i, sceneSettings.consoleLeft);
-            drawRect(r.x, r.y, r.w, r.h);
-        }
+    if (std::cos(2.0f * sceneAge) <= 0.0f) return;
+    const LayerScope layer(Layer::CrashBox, flatRectsState);
+    setFrameColour(FrameColour::Red);
+    for (int i = 0; i < crashBoxRectCount; ++i) {
+        const ConsoleRect r = crashBoxRect(i, sceneSettings.consoleLeft);
+        drawRect(r.x, r.y, r.w, r.h);
     }
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE);
 }

@@ -20,9 +20,8 @@ ConsoleRect consoleFrameRect(int i, int width, int height);
 // consoleLeft.
 ConsoleRect crashBoxRect(int i, int consoleLeft);
 
-// The frame and its label, then additive blending for the console text.
+// The frame and its label.
 void drawConsoleFrame();
 
-// The red box while cos(2 * sceneAge) > 0, then texturing and additive
-// blending for the crash text.
+// The red box while cos(2 * sceneAge) > 0; nothing otherwise.
 void drawCrashBox(float sceneAge);

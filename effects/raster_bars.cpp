@@ -1,8 +1,9 @@
 #include "effects/raster_bars.h"
 
 #include "gl/gl_api.h"
+#include "gl/layer_state.h"
 #include "gl/screen_helpers.h"
-#include "shell/window.h"
+#include "shell/screen.h"
 
 uint32_t randomState = randomSeed;
 
@@ -23,6 +24,9 @@ int32_t nextRandom(int carryIn) {
 namespace {
 
 constexpr int colourLimit = 72;
+
+// Opaque flat colours that cover the window.
+constexpr LayerState rasterBarsState{.texturing = false, .blending = false};
 
 // The bars consume the generator like the loader they imitate: the green and
 // red draws take the comparison of the component before them (below the
@@ -81,13 +85,10 @@ void drawRasterBars() {
     // Row count peaks near 150 for the smallest handled windows; two parts each.
     static RasterRect rects[400];
     const int count = layoutRasterBars(screenWidth, screenHeight, screenLayout.rasterBarHeight, rects, 400);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_BLEND);
+    const LayerScope layer(Layer::RasterBars, rasterBarsState);
     for (int i = 0; i < count; ++i) {
         const RasterRect& r = rects[i];
         glColor3f(r.red, r.green, r.blue);
         drawRect(r.x, r.y, r.w, r.h);
     }
-    glEnable(GL_BLEND);
-    glEnable(GL_TEXTURE_2D);
 }

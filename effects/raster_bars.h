@@ -20,5 +20,5 @@ struct RasterRect {
 // generator; returns the count (at most `max`).
 int layoutRasterBars(int width, int height, int barHeight, RasterRect* out, int max);
 
-// Opaque, untextured; restores blending and texturing.
+// Opaque and untextured, over the whole window.
 void drawRasterBars();

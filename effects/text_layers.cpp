@@ -3,7 +3,8 @@
 #include "director/scenes.h"
 #include "effects/texts.h"
 #include "gl/gl_api.h"
-#include "shell/window.h"
+#include "gl/layer_state.h"
+#include "shell/screen.h"
 
 float sloganOrigin[3] = {0.0f, 0.0f, -16.0f};
 float sloganOffset[3] = {0.0f, 0.0f, 0.0f};
@@ -21,6 +22,11 @@ const float sloganGlyphQuad[8] = {1.0f, -1.5f, 1.0f, 1.0f, -1.0f, 1.0f, -1.0f, -
 
 // Every text of the show fits; longer texts are cut, never overrun.
 constexpr int maxGlyphs = 512;
+
+// The slogan adds the squared texel colour: the atlas is opaque, so the
+// source alpha is 1. The console and crash texts add the texels as they are.
+constexpr LayerState sloganState{.blendFunction = squaredColourBlend};
+constexpr LayerState consoleTextState{.blendFunction = additiveBlend};
 
 // The texture-coordinate array stays pointed here after a layer returns, so
 // it must outlive the call.
@@ -142,9 +148,8 @@ void drawSlogan() {
     const char* text = sceneSettings.currentText;
     if (!text) return;
     const int count = layoutSlogan(text, textMetrics, glyphs, maxGlyphs);
+    const LayerScope layer(Layer::Slogan, sloganState);
     glColor3f(1.0f, 1.0f, 1.0f);
-    // Adds the squared texel colour: the atlas is opaque, so source alpha is 1.
-    glBlendFunc(GL_SRC_COLOR, GL_SRC_ALPHA);
     glVertexPointer(2, GL_FLOAT, 0, sloganGlyphQuad);
     glTexCoordPointer(2, GL_FLOAT, 0, glyphTexCoords);
     for (int i = 0; i < count; ++i) {
@@ -162,6 +167,7 @@ void drawConsoleText() {
     static ConsoleGlyph glyphs[maxGlyphs];
     const char* text = sceneSettings.currentText;
     if (!text) return;
+    const LayerScope layer(Layer::ConsoleText, consoleTextState);
     glColor3f(1.0f, 1.0f, 1.0f);
     drawConsoleGlyphs(glyphs, layoutConsoleText(text, textMetrics.length, glyphs, maxGlyphs));
 }
@@ -170,6 +176,7 @@ void drawCrashText() {
     static ConsoleGlyph glyphs[maxGlyphs];
     const char* text = sceneSettings.currentText;
     if (!text) return;
+    const LayerScope layer(Layer::CrashText, consoleTextState);
     glColor3f(1.0f, 1.0f, 1.0f);
     drawConsoleGlyphs(glyphs, layoutCrashText(text, textMetrics.length, glyphs, maxGlyphs));
 }

@@ -33,8 +33,8 @@ int layoutCrashText(const char* text, int length, ConsoleGlyph* out, int max);
 // Glyph placements of a slogan measured by `metrics`.
 int layoutSlogan(const char* text, const TextMetrics& metrics, SloganGlyph* out, int max);
 
-// Perspective projection, fontTexture bound, blending on.
+// Perspective projection, fontTexture bound.
 void drawSlogan();
-// Pixel projection, fontTexture bound, additive blending.
+// Pixel projection, fontTexture bound; added to the picture.
 void drawConsoleText();
 void drawCrashText();

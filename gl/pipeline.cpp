@@ -9,7 +9,7 @@
 #include "shell/demo_clock.h"
 #include "shell/frame_timer.h"
 #include "shell/platform.h"
-#include "shell/window.h"
+#include "shell/screen.h"
 
 CopyProgram copyProgram;
 BlurProgram blurHProgram, blurVProgram;

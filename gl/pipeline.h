@@ -1,6 +1,8 @@
 // Everything the frame loop draws with, made once: fixed GL state, the five
 // picture textures, the frame timer, the first scene, the solid mesh, and
 // the nine render targets and fifteen shader programs with their uniforms.
+// Like all of gl/, it reads the screen size from shell/screen.h and never
+// the window or the platform.
 #pragma once
 #include "gl/gl_api.h"
 

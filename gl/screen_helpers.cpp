@@ -3,7 +3,7 @@
 #include "gl/gl_api.h"
 #include "gl/gpu_registry.h"
 #include "gl/pipeline.h"
-#include "shell/window.h"
+#include "shell/screen.h"
 
 float fieldOfView = baseFieldOfView;
 

@@ -1,6 +1,6 @@
-// The off-screen GL context of the capture tool: no display and no window
-// that anybody sees. SDL's off-screen video driver gives an EGL context on
-// Mesa (llvmpipe on a machine without a GPU). Nothing here exposes SDL.
+// The capture tool's GL context: the one off-screen context of
+// shell/offscreen_context.h, and message boxes said on standard error.
+// Nothing here exposes SDL.
 #pragma once
 #include <string>
 
@@ -14,7 +14,7 @@ bool openCaptureContext(int width, int height, std::string& error);
 // Ends a frame as the live loop does with its buffer swap.
 void swapCaptureBuffers();
 
-// Releases the GPU objects, the context and SDL.
+// Releases the GPU objects, the context and the video system.
 void closeCaptureContext();
 
 // Message boxes cannot be shown off-screen: their text goes to standard

@@ -1,3 +1,11 @@
+// SDL platform services: message boxes, the high-resolution counter and the
+// GL entry-point lookup, behind the plain pointers of shell/platform.h.
+//
+// Does: modal boxes owned by no window (Yes/No questions, information and
+// error boxes); the performance counter; lookup in the current GL context.
+// Does not: a question icon (the information icon stands in), boxes without
+// a display (said on standard error instead).
+// Depends on: SDL2 (its message boxes need an X11 core font on X11).
 #include "shell/platform.h"
 
 #include <SDL.h>

@@ -1,3 +1,13 @@
+// SDL sound backend: the music's output device.
+//
+// Does: one callback device playing 16-bit stereo at the mixer's rate, fed
+// from the StreamMixer on SDL's audio thread; picks the first driver whose
+// sound server or card is present (PipeWire, PulseAudio, ALSA), or the one
+// named in SDL_AUDIODRIVER.
+// Does not: choosing a device, volume of its own, recording, or SDL's dummy
+// driver (it keeps no real time): without a usable output the show is
+// silent.
+// Depends on: SDL2 (audio) and a sound server or an ALSA card.
 #include "shell/sound_device.h"
 
 #include <SDL.h>

@@ -5,9 +5,10 @@
 #include "director/envelopes.h"
 #include "director/scenes.h"
 #include "gl/gl_api.h"
+#include "gl/layer_state.h"
 #include "gl/pipeline.h"
 #include "shell/demo_clock.h"
-#include "shell/window.h"
+#include "shell/screen.h"
 
 bool showStatistics = false;
 
@@ -16,6 +17,9 @@ namespace {
 constexpr int textSize = 512;
 constexpr int overlaySpacing = 3;  // taken off the cell before doubling
 constexpr unsigned char lineBreak = 13;
+
+// Green glyphs added to the picture.
+constexpr LayerState overlayState{.blendFunction = additiveBlend};
 
 }  // namespace
 
@@ -77,16 +81,14 @@ void drawStatistics() {
     formatStatistics(text, textSize);
     const int count = layoutStatistics(text, glyphs, textSize);
 
-    // The layers before leave this state already; setting it again keeps the
-    // overlay right whatever was drawn last.
-    glEnable(GL_TEXTURE_2D);
+    const LayerScope layer(Layer::Statistics, overlayState);
+    // The atlas is bound since the 3-D layers; binding it here keeps the
+    // overlay right whatever layer came last.
     glBindTexture(GL_TEXTURE_2D, fontTexture);
-    glEnable(GL_BLEND);
 
     // The array stays pointed here after the call, so it outlives it.
     static float texCoords[8];
     glColor3f(0.2f, 0.6f, 0.1f);
-    glBlendFunc(GL_ONE, GL_ONE);
     glVertexPointer(2, GL_INT, 0, screenLayout.overlayGlyphQuad);
     glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
     for (int i = 0; i < count; ++i) {

@@ -1,46 +1,34 @@
-// The one window of the program, its GL context and the screen layout that
-// every drawing layer reads. Nothing here exposes SDL.
+// The one window of the program and its GL context: creation, shutdown and
+// the events that keep the activity flag, the keys and the screen size. The
+// platform's calls go through `windowBackend` (shell/window_backend.h);
+// nothing here exposes SDL. Drawing code reads shell/screen.h, not this.
 #pragma once
 #include <cstdint>
 
-constexpr int ratioX = 4;
-constexpr int ratioY = 4;
+#include "shell/screen.h"
+
 constexpr int colourBits = 32;
-constexpr int starSize = 32;
 
 extern int windowWidth, windowHeight;    // windowed client size; follows every resize
 extern int desktopWidth, desktopHeight;  // the display's size (1024 x 768 in the fixed build)
-extern int screenWidth, screenHeight;    // drawing size; follows every resize
 extern bool fullscreen;
 extern bool active;                      // cleared while minimised
 extern int32_t keyDown[256];             // indexed by Windows virtual-key code
-
-// Integer layout derived once, at window creation, from the screen size.
-struct ScreenLayout {
-    int starX, starY;
-    int rasterBarHeight;
-    int consoleCharGap, consoleLineGap, consoleBorder, consoleAdvance;
-    int consoleGlyphQuad[8];
-    int labelQuad[8];
-    int pictureSize, pictureX, pictureY;
-    int pictureQuad[8];
-    int screenQuad[8];
-    int overlayCell[2];
-    int overlayOrigin[2];
-    int overlayGlyphQuad[8];
-};
-extern ScreenLayout screenLayout;
-
-ScreenLayout computeScreenLayout(int width, int height);
 
 // What window creation sets before the context exists: the screen size,
 // the frame statistics' bounds, the star mesh and the layout. The off-screen
 // capture calls it too, so both start the show from the same state.
 void prepareScreen(int width, int height);
 
-// The show's pixel format: double-buffered 32-bit colour, 16-bit depth,
-// compatibility context. Set before creating any GL surface.
-void setGlPixelFormat();
+// The show's own start-up that window creation runs once the context is
+// current: the music is opened before the window is shown, the GPU pipeline
+// started after. Replaceable, so that the order is seen without sound or GL.
+struct ShowStart {
+    void (*openMusic)();
+    bool (*startPipeline)();
+};
+extern ShowStart showStart;
+extern const ShowStart realShowStart;
 
 // Creates the window, the GL context, opens the music and starts the
 // pipeline. On failure everything made so far is taken down and the reason

@@ -109,14 +109,11 @@ protected:
         musicControl = streamMusicControl;
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
-    static void expectTexturedAdditive() {
+    // The frame and the box put texturing and blending back on; the texts
+    // after them choose their own blend function.
+    static void expectTexturedBlending() {
         EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
         EXPECT_TRUE(glIsEnabled(GL_BLEND));
-        GLint src = 0, dst = 0;
-        glGetIntegerv(GL_BLEND_SRC, &src);
-        glGetIntegerv(GL_BLEND_DST, &dst);
-        EXPECT_EQ(src, GL_ONE);
-        EXPECT_EQ(dst, GL_ONE);
     }
     static inline GLuint atlas = 0;
 };
@@ -127,7 +124,7 @@ const Pixel console{56, 48, 64};
 
 TEST_F(TextPixelTest, ConsoleFrameAndLabel) {
     drawConsoleFrame();
-    expectTexturedAdditive();
+    expectTexturedBlending();
     expectPixel(pixelAt(400, 50), white, 0, "title bar");
     expectPixel(pixelAt(33, 400), white, 0, "left side");
     expectPixel(pixelAt(500, 733), white, 0, "bottom");
@@ -160,7 +157,7 @@ TEST_F(TextPixelTest, ConsoleTextGlyphsAndCursor) {
 TEST_F(TextPixelTest, CrashBoxBlinksAndTheTextUsesTheRedSet) {
     switchScene(static_cast<int>(SceneType::Crash));
     drawCrashBox(0.0f);
-    expectTexturedAdditive();
+    expectTexturedBlending();
     expectPixel(pixelAt(130, 100), {255, 0, 0}, 0, "left side");
     expectPixel(pixelAt(500, 41), {255, 0, 0}, 0, "top");
     expectPixel(pixelAt(887, 179), {255, 0, 0}, 0, "bottom right corner");
@@ -168,7 +165,7 @@ TEST_F(TextPixelTest, CrashBoxBlinksAndTheTextUsesTheRedSet) {
 
     glClear(GL_COLOR_BUFFER_BIT);
     drawCrashBox(static_cast<float>(M_PI) / 2.0f);  // cos(pi) < 0: the box is off
-    expectTexturedAdditive();
+    expectTexturedBlending();
     expectPixel(pixelAt(130, 100), black, 0, "box off");
 
     drawCrashText();
