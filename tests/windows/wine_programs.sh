@@ -90,12 +90,19 @@ wait_exit() {  # waits up to 30 s for the program; sets code
 
 # saturation ID NAME: the mean colour saturation (0 to 1) of the window's
 # client area, saved as NAME.png in the build directory. The console scenes
-# are bars of bright colour (about 0.2); the black screen and the later
-# scenes are near grey (below 0.1).
+# are bars of bright colour (measured 0.22 to 0.25); a black window and the
+# scenes after the pre-roll are near grey (0.05 to 0.09).
+console_saturation=0.15
 saturation() {
   read -r cx cy cw ch <<<"$(client "$1")"
   x import -window root -crop "${cw}x${ch}+${cx}+${cy}" +repage "$build/wine-$2.png" 2>/dev/null
   convert "$build/wine-$2.png" -colorspace HSL -channel G -separate -format "%[fx:mean]" info: 2>/dev/null
+}
+
+# brightness NAME: the mean grey level (0 to 1) of the picture that
+# saturation saved: a black window is 0, the terrain about 0.15.
+brightness() {
+  convert "$build/wine-$1.png" -colorspace Gray -format "%[fx:mean]" info: 2>/dev/null
 }
 
 above() { awk -v a="$1" -v b="$2" 'BEGIN{exit !(a > b)}'; }
@@ -113,11 +120,11 @@ start cinderveil-fixed "$silent"
 if id=$(wait_window "Quorrin - Emberfall"); then
   sleep 3
   s=$(saturation "$id" fixed-console)
-  check "fixed build shows the boot console in colour (saturation $s)" above "$s" 0.12
+  check "fixed build shows the boot console in colour (saturation $s)" above "$s" "$console_saturation"
   check "fixed build: the pipeline starts (no GLSL ERROR!)" no_glsl_error
   sleep 6
   s=$(saturation "$id" fixed-loading)
-  check "fixed build without music stays on the loading scene (saturation $s)" above "$s" 0.12
+  check "fixed build without music stays on the loading scene (saturation $s)" above "$s" "$console_saturation"
   press "$id" Escape
   wait_exit
   check "fixed build: Escape ends it with 0 (got $code)" exit_code_is 0
@@ -144,7 +151,9 @@ start cinderveil-fixed "$with_music"
 if id=$(wait_window "Quorrin - Emberfall"); then
   sleep 9
   s=$(saturation "$id" fixed-music)
-  check "fixed build with music leaves the console scenes (saturation $s)" above 0.1 "$s"
+  check "fixed build with music leaves the console scenes (saturation $s)" above "$console_saturation" "$s"
+  b=$(brightness fixed-music)
+  check "fixed build with music shows a lit scene, not a black window (brightness $b)" above "$b" 0.05
   check "fixed build with music: no GLSL ERROR!" no_glsl_error
   press "$id" Escape
   wait_exit
