@@ -15,6 +15,7 @@
 // Depends on: user32, gdi32 and opengl32 only.
 #include <windows.h>
 
+#include <cstddef>
 #include <deque>
 
 #include "shell/platform.h"
@@ -127,7 +128,9 @@ bool registerClass() {
 // refuses it (the show then runs in a window).
 bool switchDisplayMode(int width, int height) {
     DEVMODEA mode{};
-    mode.dmSize = sizeof mode;
+    // 148 bytes: the record as it was before the panning fields, which
+    // every Windows version accepts; nothing after them is used.
+    mode.dmSize = offsetof(DEVMODEA, dmPanningWidth);
     mode.dmPelsWidth = static_cast<DWORD>(width);
     mode.dmPelsHeight = static_cast<DWORD>(height);
     mode.dmBitsPerPel = colourBits;
