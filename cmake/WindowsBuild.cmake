@@ -17,9 +17,6 @@ windows_resources(cinderveil_resources ${CMAKE_BINARY_DIR}/cinderveil.rc)
 
 add_library(cinderveil_core STATIC
   ${CINDERVEIL_CORE_SOURCES}
-  # Platform-free helpers of the Windows decoder.
-  shell/mp3_frames.cpp
-  shell/pcm_convert.cpp
   # The Win32 backend.
   shell/win32_mp3_decoder.cpp
   shell/win32_platform.cpp
