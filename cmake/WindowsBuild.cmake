@@ -19,6 +19,7 @@ add_library(cinderveil_core STATIC
   ${CINDERVEIL_CORE_SOURCES}
   # The Win32 backend.
   shell/win32_mp3_decoder.cpp
+  shell/win32_offscreen_context.cpp
   shell/win32_platform.cpp
   shell/win32_resources.cpp
   shell/win32_sound_device.cpp

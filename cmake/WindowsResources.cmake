@@ -1,8 +1,9 @@
 # The Windows build's assets as resources: every shader text of shaders/ as
 # type "SHADER" and every picture of assets/ as type "GFX" under its numeric
-# ID (the same files that EmbedAssets.cmake embeds elsewhere), and the
-# program's icon as ICON resource 220, made at build time from the icon
-# picture. windres compiles the script into each program.
+# ID (the same files that EmbedAssets.cmake embeds elsewhere, the icon
+# picture 220 among them, which the shared window code decodes), and the
+# program's icon as ICON resource 220, made at build time from that picture
+# for the window class. windres compiles the script into each program.
 
 # Makes the object library `target` of the compiled script; programs link it.
 function(windows_resources target script)
@@ -16,11 +17,8 @@ function(windows_resources target script)
     foreach(f IN LISTS files)
       get_filename_component(name ${f} NAME)
       if(name MATCHES "^([0-9]+)-.*\\.(${extensions})$")
-        # The icon picture is the icon resource, not an asset.
-        if(NOT (type STREQUAL "GFX" AND CMAKE_MATCH_1 EQUAL 220))
-          string(APPEND lines "${CMAKE_MATCH_1} ${type} \"${f}\"\n")
-          list(APPEND inputs ${f})
-        endif()
+        string(APPEND lines "${CMAKE_MATCH_1} ${type} \"${f}\"\n")
+        list(APPEND inputs ${f})
       endif()
     endforeach()
   endforeach()

@@ -19,6 +19,7 @@
 #include <deque>
 
 #include "shell/platform.h"
+#include "shell/win32_backend.h"
 #include "shell/window_backend.h"
 
 namespace {
@@ -36,20 +37,6 @@ HGLRC renderingContext = nullptr;
 // What the window procedure saw, in order, until the loop takes it: it runs
 // inside message dispatch and inside the creation calls that send messages.
 std::deque<WindowEvent> pendingEvents;
-
-// The show's pixel format: double-buffered 32-bit RGBA with a 16-bit depth
-// buffer, nothing else.
-const PIXELFORMATDESCRIPTOR pixelFormat = {
-    sizeof(PIXELFORMATDESCRIPTOR), 1,
-    PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER,
-    PFD_TYPE_RGBA, colourBits,
-    0, 0, 0, 0, 0, 0,  // colour bits and shifts
-    0, 0,              // no alpha
-    0, 0, 0, 0, 0,     // no accumulation
-    16,                // depth
-    0, 0,              // no stencil, no auxiliary buffers
-    PFD_MAIN_PLANE, 0, 0, 0, 0,
-};
 
 void reportShutdownFailure(const char* text) {
     showMessageBox(text, "SHUTDOWN ERROR", MessageBoxKind::Information);
@@ -157,9 +144,7 @@ bool openWindow(const char* title, int x, int y, int width, int height, bool& fu
                              outer.bottom - outer.top, nullptr, nullptr, instance, nullptr);
     if (!window) return false;
     deviceContext = GetDC(window);
-    if (!deviceContext) return false;
-    int format = ChoosePixelFormat(deviceContext, &pixelFormat);
-    return format != 0 && SetPixelFormat(deviceContext, format, &pixelFormat);
+    return deviceContext && setShowPixelFormat(deviceContext);
 }
 
 bool createContext() {
@@ -231,6 +216,22 @@ void destroyWindow() {
 }
 
 } // namespace
+
+bool setShowPixelFormat(HDC device) {
+    static const PIXELFORMATDESCRIPTOR pixelFormat = {
+        sizeof(PIXELFORMATDESCRIPTOR), 1,
+        PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER,
+        PFD_TYPE_RGBA, colourBits,
+        0, 0, 0, 0, 0, 0,  // colour bits and shifts
+        0, 0,              // no alpha
+        0, 0, 0, 0, 0,     // no accumulation
+        16,                // depth
+        0, 0,              // no stencil, no auxiliary buffers
+        PFD_MAIN_PLANE, 0, 0, 0, 0,
+    };
+    const int format = ChoosePixelFormat(device, &pixelFormat);
+    return format != 0 && SetPixelFormat(device, format, &pixelFormat);
+}
 
 const WindowBackend platformWindowBackend{
     .openDisplay = openDisplay,

@@ -1,6 +1,6 @@
 // The Windows build's assets: every shader text and picture of the source
 // folders is a resource of the program, byte for byte, under its type and
-// numeric ID; the icon is ICON resource 220.
+// numeric ID; the window class's icon is ICON resource 220.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -33,7 +33,6 @@ std::vector<SourceAsset> sourceAssets() {
             std::string name = entry.path().filename().string();
             if (!std::regex_match(name, match, named)) continue;
             int id = std::stoi(match[1]);
-            if (id == 220) continue;  // the icon picture, an ICON resource
             assets.push_back({match[2] == "png" ? "GFX" : "SHADER", id, entry.path()});
         }
     }
@@ -49,7 +48,7 @@ std::string fileBytes(const fs::path& path) {
 
 TEST(Win32Assets, EveryShaderAndPictureIsAResourceByteForByte) {
     std::vector<SourceAsset> assets = sourceAssets();
-    ASSERT_EQ(assets.size(), 21u) << "16 shader texts and 5 pictures";
+    ASSERT_EQ(assets.size(), 22u) << "16 shader texts, 5 pictures and the icon picture";
     for (const SourceAsset& a : assets) {
         SCOPED_TRACE(a.path.string());
         AssetBlob blob;
@@ -71,7 +70,6 @@ TEST(Win32Assets, TypeAndIdMustBothMatch) {
     EXPECT_FALSE(findAsset("GFX", 316, blob)) << "a shader is not a picture";
     EXPECT_FALSE(findAsset("SHADER", 376, blob)) << "a picture is not a shader";
     EXPECT_FALSE(findAsset("SHADER", 999, blob));
-    EXPECT_FALSE(findAsset("GFX", 220, blob)) << "the icon is no picture asset";
     EXPECT_FALSE(findAsset("GFX", 0, blob));
     EXPECT_FALSE(findAsset("GFX", 70000, blob));
     char* empty = loadShaderText(999);
