@@ -190,5 +190,14 @@ for answer in No Yes; do
   check "answer $answer: Escape ends it with 0 (got $code)" exit_code_is 0
 done
 
+# 5. Without a display: one line on standard error and exit code 1.
+for program in cinderveil cinderveil-fixed; do
+  (cd "$silent" && timeout 60 env -u DISPLAY "$wine64" "$build/$program.exe" >"$work/out" 2>"$work/err")
+  code=$?
+  check "$program without a display: exit code 1 (got $code)" exit_code_is 1
+  lines=$(grep -vc '^ALSA lib' "$work/err")
+  check "$program without a display: one line on standard error (got $lines)" test "$lines" = 1
+done
+
 echo "$passed passed, $failed failed"
 exit "$failed"
