@@ -89,9 +89,10 @@ wait_exit() {  # waits up to 30 s for the program; sets code
 }
 
 # saturation ID NAME: the mean colour saturation (0 to 1) of the window's
-# client area, saved as NAME.png in the build directory. The console scenes
-# are bars of bright colour (measured 0.22 to 0.25); a black window and the
-# scenes after the pre-roll are near grey (0.05 to 0.09).
+# client area, saved as wine-NAME.png in the build directory. The console
+# scenes' raster bars are bright colours (measured 0.20 to 0.25 in frames
+# that show them); a black window and the scenes after the pre-roll are near
+# grey (0.05 to 0.09).
 console_saturation=0.15
 saturation() {
   read -r cx cy cw ch <<<"$(client "$1")"
@@ -103,6 +104,19 @@ saturation() {
 # saturation saved: a black window is 0, the terrain about 0.15.
 brightness() {
   convert "$build/wine-$1.png" -colorspace Gray -format "%[fx:mean]" info: 2>/dev/null
+}
+
+# most_saturated ID NAME: the highest saturation of six screenshots taken
+# over about three seconds: the raster bars of the loading scene flicker,
+# and a frame without them is a grey console.
+most_saturated() {
+  local best=0 s
+  for i in 1 2 3 4 5 6; do
+    s=$(saturation "$1" "$2-$i")
+    above "$s" "$best" && best=$s
+    sleep 0.3
+  done
+  echo "$best"
 }
 
 above() { awk -v a="$1" -v b="$2" 'BEGIN{exit !(a > b)}'; }
@@ -118,12 +132,12 @@ cp "$build/music.mp3" "$with_music/"
 # 1. The fixed build: its window, the boot console in colour, Escape ends it with 0.
 start cinderveil-fixed "$silent"
 if id=$(wait_window "Quorrin - Emberfall"); then
-  sleep 3
-  s=$(saturation "$id" fixed-console)
+  sleep 2
+  s=$(most_saturated "$id" fixed-console)
   check "fixed build shows the boot console in colour (saturation $s)" above "$s" "$console_saturation"
   check "fixed build: the pipeline starts (no GLSL ERROR!)" no_glsl_error
-  sleep 6
-  s=$(saturation "$id" fixed-loading)
+  sleep 4
+  s=$(most_saturated "$id" fixed-loading)
   check "fixed build without music stays on the loading scene (saturation $s)" above "$s" "$console_saturation"
   press "$id" Escape
   wait_exit
