@@ -102,21 +102,20 @@ const char* passName(const ShaderProgram* p) {
     return "?";
 }
 
-// Draws one recorded pass again, alone, with the values it had.
+// Draws one recorded pass again, alone, with what GL received the first time.
 void replay(const PassRecord& r) {
     ShaderPass pass(r.program, r.destination);
     for (int i = 0; i < r.sourceCount; ++i) {
         const PassRecord::Source& s = r.sources[i];
-        pass.source(r.program->uniformLocation(s.name), s.name, s.target, s.unit);
+        r.program->bindTexture(s.location, s.texture, s.unit);
     }
     for (int i = 0; i < r.uniformCount; ++i) {
-        const PassRecord::Uniform& u = r.uniforms[i];
-        const GLint location = r.program->uniformLocation(u.name);
+        const PassRecord::Value& u = r.uniforms[i];
         const float* v = u.values;
-        if (u.count == 1) pass.set(location, u.name, v[0]);
-        if (u.count == 2) pass.set(location, u.name, v[0], v[1]);
-        if (u.count == 3) pass.set(location, u.name, v[0], v[1], v[2]);
-        if (u.count == 4) pass.set(location, u.name, v[0], v[1], v[2], v[3]);
+        if (u.count == 1) r.program->setUniform1f(u.location, v[0]);
+        if (u.count == 2) r.program->setUniform2f(u.location, v[0], v[1]);
+        if (u.count == 3) r.program->setUniform3f(u.location, v[0], v[1], v[2]);
+        if (u.count == 4) r.program->setUniform4f(u.location, v[0], v[1], v[2], v[3]);
     }
     pass.draw();
 }

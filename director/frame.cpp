@@ -50,7 +50,7 @@ void composeScene() {
     fieldOfView = baseFieldOfView;
     computePlacements();
 
-    setProjection(true);
+    setProjection(Projection::Pixels);
 
     // Each layer sets the state it draws with and puts the state between
     // layers back when it is done.
@@ -58,13 +58,13 @@ void composeScene() {
     drawBackgrounds();
     drawPictures();
 
-    setProjection(false);
+    setProjection(Projection::Perspective);
     glBindTexture(GL_TEXTURE_2D, fontTexture);
     const SceneSettings& s = sceneSettings;
     if (s.solidOn) drawSolid();
     if (s.sloganOn) drawSlogan();
 
-    setProjection(true);
+    setProjection(Projection::Pixels);
     if (s.starOn) drawStar();
     if (s.rasterBarsOn) drawRasterBars();
     if (s.consoleOn) {

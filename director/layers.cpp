@@ -55,10 +55,10 @@ static void drawBackground(const BackgroundProgram& p, float sync) {
     const LayerScope layer(Layer::Background, opaquePictureState);
     sceneTarget->unbind();
     ShaderPass(p.program, backgroundTarget)
-        .set(p.resolution, "resolution", static_cast<float>(screenWidth), static_cast<float>(screenHeight))
-        .set(p.time, "time", sceneAge)
-        .set(p.sync, "sync", sync)
-        .set(p.beat, "beat", envelopeC.value)
+        .set(p.resolution, static_cast<float>(screenWidth), static_cast<float>(screenHeight))
+        .set(p.time, sceneAge)
+        .set(p.sync, sync)
+        .set(p.beat, envelopeC.value)
         .draw();
     sceneTarget->bind();
     // The viewport stays the window's, so the background filled the lower
@@ -92,8 +92,6 @@ void drawPictures() {
     }
 }
 
-static constexpr int solidVertexCount = 144;
-static constexpr int starVertexCount = 18;
 
 void drawSolid() {
     const LayerScope layer(Layer::Solid, solidState);

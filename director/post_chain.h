@@ -3,19 +3,23 @@
 // frame (backgrounds included) goes through.
 #pragma once
 #include "gl/gl_api.h"
+#include "gl/uniform.h"
 
 class ShaderProgram;
 class RenderTarget;
 
-// What one full-screen draw did, for tests and tools that follow the frame.
+// What one full-screen draw handed to GL: the program, the destination,
+// and every sampler and uniform value as the setters passed them to GL
+// (by location, in call order). Uniforms at location -1 reach GL with
+// nothing and are not listed.
 struct PassRecord {
     struct Source {
-        const char* name;  // the sampler's uniform name
-        const RenderTarget* target;
+        GLint location;
+        GLuint texture;  // bound on `unit`, where the sampler now points
         int unit;
     };
-    struct Uniform {
-        const char* name;
+    struct Value {
+        GLint location;
         int count;  // 1 to 4 floats
         float values[4];
     };
@@ -27,7 +31,7 @@ struct PassRecord {
     int sourceCount = 0;
     Source sources[maxSources];
     int uniformCount = 0;
-    Uniform uniforms[maxUniforms];
+    Value uniforms[maxUniforms];
 };
 
 // A fixed list of passes; the frame appends to it while `passRecorder`
@@ -40,7 +44,9 @@ struct PassRecorder {
     void clear() { count = 0; }
 };
 
-// Null in the show: nothing is recorded and nothing allocated.
+// Null in the show: nothing is recorded and nothing allocated. While it is
+// set, each pass listens to the uniform setters (uniformListener) from its
+// start to its draw.
 extern PassRecorder* passRecorder;
 
 // One full-screen draw of `program` into `destination` (null: the window,
@@ -50,19 +56,16 @@ extern PassRecorder* passRecorder;
 class ShaderPass {
 public:
     ShaderPass(const ShaderProgram* program, const RenderTarget* destination);
-    ShaderPass& source(GLint location, const char* name, const RenderTarget* target, int unit);
-    ShaderPass& set(GLint location, const char* name, float x);
-    ShaderPass& set(GLint location, const char* name, float x, float y);
-    ShaderPass& set(GLint location, const char* name, float x, float y, float z);
-    ShaderPass& set(GLint location, const char* name, float x, float y, float z, float w);
+    ShaderPass& source(const Uniform& sampler, const RenderTarget* target, int unit);
+    ShaderPass& set(const Uniform& uniform, float x);
+    ShaderPass& set(const Uniform& uniform, float x, float y);
+    ShaderPass& set(const Uniform& uniform, float x, float y, float z);
+    ShaderPass& set(const Uniform& uniform, float x, float y, float z, float w);
     void draw();
 
 private:
-    void record(const char* name, int count, float x, float y, float z, float w);
-
     const ShaderProgram* program_;
     const RenderTarget* destination_;
-    PassRecord* record_;  // null unless recording
 };
 
 // Copies `from` into the framebuffer that is bound now, which is

@@ -8,7 +8,12 @@
 #include "shell/music.h"
 #include "shell/screen.h"
 
-const int sceneTypeTable[14] = {0, 1, 2, 3, 13, 9, 4, 8, 7, 5, 6, 10, 11, 12};
+const SceneType sceneTypeTable[14] = {
+    SceneType::BootBanner, SceneType::BootLoading, SceneType::BootRasterBars, SceneType::Terrain,
+    SceneType::TerrainSlogan, SceneType::KickSlogan, SceneType::TitleSolid, SceneType::Logo,
+    SceneType::BarLattice, SceneType::SphereSlogan, SceneType::Fractal, SceneType::Credits,
+    SceneType::Crash, SceneType::CrashEnd,
+};
 
 SceneSettings sceneSettings;
 

@@ -21,7 +21,7 @@ enum class SceneType {
 };
 
 // Scene type of each entry of the show's sequence, indexed by sceneIndex.
-extern const int sceneTypeTable[14];
+extern const SceneType sceneTypeTable[14];
 
 struct SceneSettings {
     int currentSceneType = 0;
@@ -52,4 +52,6 @@ extern SceneSettings sceneSettings;
 
 constexpr float consoleColour[3] = {0.21875f, 0.1875f, 0.25f};
 
+// Types outside 0 to 13 apply only the defaults.
 void switchScene(int type);
+inline void switchScene(SceneType type) { switchScene(static_cast<int>(type)); }

@@ -59,20 +59,22 @@ void writeColour(float* colours, int triangle, float r, float g, float b, float 
 }
 }  // namespace
 
-void buildSolidMesh(float a, float p, float r1, float g1, float b1, float r2, float g2, float b2,
-                    float alpha) {
-    const float grey = (r1 + g1 + b1) / 3.0f;
+void buildSolidMesh(const SolidShape& shape) {
+    const float a = shape.halfEdge, p = shape.apexDistance, alpha = shape.alpha;
+    const float* c1 = shape.colour1;
+    const float* c2 = shape.colour2;
+    const float grey = (c1[0] + c1[1] + c1[2]) / 3.0f;
     const float darkGrey = 0.75f * grey;
     SolidMesh scratch;
     for (const Face& f : faces) {
         writeTriangle(scratch.positions, f.outer, f.first, f.second, f.apex, a, p);
         writeTriangle(scratch.positions, f.inner, f.second, f.first, f.apex, a, p);
     }
-    for (int t = 0; t < 48; ++t) {
+    for (int t = 0; t < solidTriangleCount; ++t) {
         if (t < 12) writeColour(scratch.colours, t, grey, grey, grey, alpha);
         else if (t < 24) writeColour(scratch.colours, t, darkGrey, darkGrey, darkGrey, alpha);
-        else if (t < 36) writeColour(scratch.colours, t, r1, g1, b1, alpha);
-        else writeColour(scratch.colours, t, r2, g2, b2, alpha);
+        else if (t < 36) writeColour(scratch.colours, t, c1[0], c1[1], c1[2], alpha);
+        else writeColour(scratch.colours, t, c2[0], c2[1], c2[2], alpha);
     }
     std::memcpy(&solidMesh, &scratch, sizeof scratch);
 }

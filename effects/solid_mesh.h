@@ -4,13 +4,23 @@
 // side through the near one.
 #pragma once
 
+constexpr int solidTriangleCount = 48;  // 24 faces, inner copies first
+constexpr int solidVertexCount = 3 * solidTriangleCount;
+
 struct SolidMesh {
-    float positions[144 * 3];
-    float colours[144 * 4];
+    float positions[solidVertexCount * 3];  // x, y, z
+    float colours[solidVertexCount * 4];    // r, g, b, a
 };
 extern SolidMesh solidMesh;
 
-// a: half-edge of the cube; p: distance of an apex from the centre;
-// colour 1 and colour 2 for the two face classes; alpha for every vertex.
-void buildSolidMesh(float a, float p, float r1, float g1, float b1, float r2, float g2, float b2,
-                    float alpha);
+// What the builder makes the solid from.
+struct SolidShape {
+    float halfEdge;      // a: half the edge of the cube
+    float apexDistance;  // p: distance of each pyramid apex from the centre
+    float colour1[3];    // outside of one face class; its mean greys the inside
+    float colour2[3];    // outside of the other face class
+    float alpha;         // of every vertex
+};
+
+// Overwrites both arrays from the shape alone.
+void buildSolidMesh(const SolidShape& shape);

@@ -11,17 +11,31 @@ GLint ShaderProgram::uniformLocation(const char* name) const {
     return ext::glGetUniformLocationARB(program, name);
 }
 
+UniformListener uniformListener = nullptr;
+
+static void tell(GLint location, int count, float x, float y, float z, float w) {
+    if (uniformListener) uniformListener(UniformCall{location, count, {x, y, z, w}, 0, 0});
+}
+
 void ShaderProgram::setUniform1f(GLint location, float x) const {
-    if (location != -1) ext::glUniform1f(location, x);
+    if (location == -1) return;
+    ext::glUniform1f(location, x);
+    tell(location, 1, x, 0, 0, 0);
 }
 void ShaderProgram::setUniform2f(GLint location, float x, float y) const {
-    if (location != -1) ext::glUniform2f(location, x, y);
+    if (location == -1) return;
+    ext::glUniform2f(location, x, y);
+    tell(location, 2, x, y, 0, 0);
 }
 void ShaderProgram::setUniform3f(GLint location, float x, float y, float z) const {
-    if (location != -1) ext::glUniform3f(location, x, y, z);
+    if (location == -1) return;
+    ext::glUniform3f(location, x, y, z);
+    tell(location, 3, x, y, z, 0);
 }
 void ShaderProgram::setUniform4f(GLint location, float x, float y, float z, float w) const {
-    if (location != -1) ext::glUniform4f(location, x, y, z, w);
+    if (location == -1) return;
+    ext::glUniform4f(location, x, y, z, w);
+    tell(location, 4, x, y, z, w);
 }
 
 void ShaderProgram::bindTexture(GLint location, GLuint texture, int unit) const {
@@ -29,6 +43,7 @@ void ShaderProgram::bindTexture(GLint location, GLuint texture, int unit) const 
     ext::glActiveTextureARB(GL_TEXTURE0 + unit);
     glBindTexture(GL_TEXTURE_2D, texture);
     ext::glUniform1i(location, unit);
+    if (uniformListener) uniformListener(UniformCall{location, 0, {0, 0, 0, 0}, texture, unit});
 }
 
 void RenderTarget::bind() const { ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer); }

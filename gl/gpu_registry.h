@@ -3,7 +3,9 @@
 #pragma once
 #include <cstdint>
 
+#include "gl/asset_ids.h"
 #include "gl/gl_api.h"
+#include "gl/uniform.h"
 
 class ShaderProgram {
 public:
@@ -16,6 +18,7 @@ public:
     void use() const;
     void unuse() const;  // back to the fixed-function pipeline, whichever program was current
     GLint uniformLocation(const char* name) const;
+    void lookUp(Uniform& uniform) const { uniform.location = uniformLocation(uniform.name); }
 
     // A location of -1 is an absent uniform: the setters then do nothing.
     void setUniform1f(GLint location, float x) const;
@@ -54,6 +57,9 @@ public:
 
     void bindGlEntryPoints();
     ShaderProgram* createProgram(int vertexId, int fragmentId);
+    ShaderProgram* createProgram(ShaderId vertex, ShaderId fragment) {
+        return createProgram(assetNumber(vertex), assetNumber(fragment));
+    }
     void removeProgram(ShaderProgram* p);
     RenderTarget* createRenderTarget(int width, int height, GLint internalFormat, GLint depthFormat,
                                      GLint wrap, GLint filter);

@@ -1,5 +1,6 @@
 #include "gl/pipeline.h"
 
+#include <cstddef>
 #include <cstdio>
 
 #include "director/scenes.h"
@@ -28,6 +29,15 @@ RenderTarget *sceneTarget, *crtTarget, *glowTarget, *dustTarget, *backgroundTarg
 
 GLuint fontTexture, dustTexture, logoTexture, titleTexture, emblemTexture;
 
+// Seen from outside, the faces alternate between mid grey and dark red.
+constexpr SolidShape titleSolid = {
+    .halfEdge = 1.0f,
+    .apexDistance = 1.625f,
+    .colour1 = {0.625f, 0.625f, 0.625f},
+    .colour2 = {0.625f, 0.0f, 0.0f},
+    .alpha = 0.625f,
+};
+
 static void setFixedState() {
     glClearDepth(1.0);
     glDepthMask(GL_TRUE);
@@ -41,11 +51,11 @@ static void setFixedState() {
 }
 
 static void loadTextures() {
-    fontTexture = loadTexture(376, GL_CLAMP, GL_NEAREST);
-    dustTexture = loadTexture(375, GL_CLAMP, GL_LINEAR_MIPMAP_LINEAR);
-    logoTexture = loadTexture(381, GL_CLAMP, GL_LINEAR_MIPMAP_LINEAR);
-    titleTexture = loadTexture(373, GL_CLAMP, GL_LINEAR_MIPMAP_LINEAR);
-    emblemTexture = loadTexture(379, GL_CLAMP, GL_LINEAR_MIPMAP_LINEAR);
+    fontTexture = loadTexture(PictureId::Font, GL_CLAMP, GL_NEAREST);
+    dustTexture = loadTexture(PictureId::Dust, GL_CLAMP, GL_LINEAR_MIPMAP_LINEAR);
+    logoTexture = loadTexture(PictureId::Logo, GL_CLAMP, GL_LINEAR_MIPMAP_LINEAR);
+    titleTexture = loadTexture(PictureId::Title, GL_CLAMP, GL_LINEAR_MIPMAP_LINEAR);
+    emblemTexture = loadTexture(PictureId::Emblem, GL_CLAMP, GL_LINEAR_MIPMAP_LINEAR);
 }
 
 static void createTargets() {
@@ -57,92 +67,32 @@ static void createTargets() {
     for (RenderTarget** t : rest) *t = gpuRegistry.createRenderTarget(w, h, GL_RGBA8, GL_REPEAT, GL_NEAREST);
 }
 
-static ShaderProgram* create(int fragmentId) {
-    return gpuRegistry.createProgram(passThroughVertexShader, fragmentId);
-}
-
-static void createBackground(BackgroundProgram& b, int fragmentId) {
-    b.program = create(fragmentId);
-    b.resolution = b.program->uniformLocation("resolution");
-    b.time = b.program->uniformLocation("time");
-    b.sync = b.program->uniformLocation("sync");
-    b.beat = b.program->uniformLocation("beat");
-}
-
-static void createBlur(BlurProgram& b, int fragmentId) {
-    b.program = create(fragmentId);
-    b.texture = b.program->uniformLocation("texture");
-    b.radius = b.program->uniformLocation("radius");
+// Creates the program and then looks its uniforms up in the record's order.
+template <typename Record>
+static void create(Record& record, ShaderId fragment) {
+    constexpr size_t listed = std::tuple_size_v<decltype(record.uniforms())>;
+    static_assert(sizeof(Record) == sizeof(ShaderProgram*) + listed * sizeof(Uniform),
+                  "every uniform of the record is in its lookup list");
+    record.program = gpuRegistry.createProgram(ShaderId::PassThrough, fragment);
+    for (Uniform* u : record.uniforms()) record.program->lookUp(*u);
 }
 
 static void createPrograms() {
-    copyProgram.program = create(332);
-    copyProgram.texture = copyProgram.program->uniformLocation("texture");
-
-    createBlur(blurHProgram, 317);
-    createBlur(blurVProgram, 318);
-
-    glowProgram.program = create(341);
-    glowProgram.source = glowProgram.program->uniformLocation("source");
-    glowProgram.glow = glowProgram.program->uniformLocation("glow");
-    glowProgram.mix = glowProgram.program->uniformLocation("mix");
-
-    copperProgram.program = create(349);
-    copperProgram.texture = copperProgram.program->uniformLocation("texture");
-    copperProgram.copper = copperProgram.program->uniformLocation("copper");
-    copperProgram.time = copperProgram.program->uniformLocation("time");
-
-    feedbackProgram.program = create(361);
-    feedbackProgram.source = feedbackProgram.program->uniformLocation("source");
-    feedbackProgram.previous = feedbackProgram.program->uniformLocation("previous");
-    feedbackProgram.mix = feedbackProgram.program->uniformLocation("mix");
-
-    filterProgram.program = create(360);
-    filterProgram.texture = filterProgram.program->uniformLocation("texture");
-    filterProgram.filter = filterProgram.program->uniformLocation("filter");
-    filterProgram.color = filterProgram.program->uniformLocation("color");
-    filterProgram.flash = filterProgram.program->uniformLocation("flash");
-
-    tvProgram.program = create(356);
-    tvProgram.texture = tvProgram.program->uniformLocation("texture");
-    tvProgram.offset = tvProgram.program->uniformLocation("offset");
-    tvProgram.noise = tvProgram.program->uniformLocation("noise");
-    tvProgram.retrace = tvProgram.program->uniformLocation("retrace");
-    tvProgram.time = tvProgram.program->uniformLocation("time");
-
-    CrtProgram& c = crtProgram;
-    c.program = create(320);
-    c.texture = c.program->uniformLocation("texture");
-    c.texDust = c.program->uniformLocation("tex_dust");
-    c.resolution = c.program->uniformLocation("resolution");
-    c.ratio = c.program->uniformLocation("ratio");
-    c.deform = c.program->uniformLocation("deform");
-    c.ghost1 = c.program->uniformLocation("ghost1");
-    c.ghost2 = c.program->uniformLocation("ghost2");
-    c.gradient = c.program->uniformLocation("gradient");
-    c.gradientColor = c.program->uniformLocation("gradient_color");
-    c.dust = c.program->uniformLocation("dust");
-    c.vignetting = c.program->uniformLocation("vignetting");
-    c.aberration = c.program->uniformLocation("aberration");
-    c.moire = c.program->uniformLocation("moire");
-    c.scanline = c.program->uniformLocation("scanline");
-    c.corner = c.program->uniformLocation("corner");
-    c.time = c.program->uniformLocation("time");
-    c.sync = c.program->uniformLocation("sync");
-    c.beat = c.program->uniformLocation("beat");
-
-    mirrorProgram.program = create(357);
-    mirrorProgram.texture = mirrorProgram.program->uniformLocation("texture");
-    mirrorProgram.mirror = mirrorProgram.program->uniformLocation("mirror");
-
-    radialProgram.program = create(359);
-    radialProgram.texture = radialProgram.program->uniformLocation("texture");
-    radialProgram.radial = radialProgram.program->uniformLocation("radial");
-
-    createBackground(terrainProgram, 362);
-    createBackground(sphereLatticeProgram, 369);
-    createBackground(fractalProgram, 372);
-    createBackground(barLatticeProgram, 377);
+    create(copyProgram, ShaderId::Copy);
+    create(blurHProgram, ShaderId::BlurHorizontal);
+    create(blurVProgram, ShaderId::BlurVertical);
+    create(glowProgram, ShaderId::Glow);
+    create(copperProgram, ShaderId::Copper);
+    create(feedbackProgram, ShaderId::Feedback);
+    create(filterProgram, ShaderId::Filter);
+    create(tvProgram, ShaderId::Tv);
+    create(crtProgram, ShaderId::Crt);
+    create(mirrorProgram, ShaderId::Mirror);
+    create(radialProgram, ShaderId::Radial);
+    create(terrainProgram, ShaderId::Terrain);
+    create(sphereLatticeProgram, ShaderId::SphereLattice);
+    create(fractalProgram, ShaderId::Fractal);
+    create(barLatticeProgram, ShaderId::BarLattice);
 }
 
 bool startPipeline() {
@@ -151,7 +101,7 @@ bool startPipeline() {
     frameTimer = new FrameTimer;
     fillSceneSwitchTimes();
     switchScene(sceneTypeTable[demoClock.sceneIndex]);
-    buildSolidMesh(1.0f, 1.625f, 0.625f, 0.625f, 0.625f, 0.625f, 0.0f, 0.0f, 0.625f);
+    buildSolidMesh(titleSolid);
     try {
         gpuRegistry.bindGlEntryPoints();
         createTargets();

@@ -4,28 +4,79 @@
 // Like all of gl/, it reads the screen size from shell/screen.h and never
 // the window or the platform.
 #pragma once
+#include <array>
+
 #include "gl/gl_api.h"
+#include "gl/uniform.h"
 
 class ShaderProgram;
 class RenderTarget;
 
-// Each program with the locations of its uniforms, looked up at start-up in
-// the order listed; -1 marks a uniform the program does not have.
-struct CopyProgram { ShaderProgram* program; GLint texture; };
-struct BlurProgram { ShaderProgram* program; GLint texture, radius; };
-struct GlowProgram { ShaderProgram* program; GLint source, glow, mix; };
-struct CopperProgram { ShaderProgram* program; GLint texture, copper, time; };
-struct FeedbackProgram { ShaderProgram* program; GLint source, previous, mix; };
-struct FilterProgram { ShaderProgram* program; GLint texture, filter, color, flash; };
-struct TvProgram { ShaderProgram* program; GLint texture, offset, noise, retrace, time; };
-struct CrtProgram {
-    ShaderProgram* program;
-    GLint texture, texDust, resolution, ratio, deform, ghost1, ghost2, gradient, gradientColor, dust,
-        vignetting, aberration, moire, scanline, corner, time, sync, beat;
+// Each program with its uniforms, every name written once beside its
+// location. uniforms() is the lookup order at start-up and lists every
+// uniform of the record (start-up checks the count against the record's size).
+struct CopyProgram {
+    ShaderProgram* program = nullptr;
+    Uniform texture{"texture"};
+    auto uniforms() { return std::array{&texture}; }
 };
-struct MirrorProgram { ShaderProgram* program; GLint texture, mirror; };
-struct RadialProgram { ShaderProgram* program; GLint texture, radial; };
-struct BackgroundProgram { ShaderProgram* program; GLint resolution, time, sync, beat; };
+struct BlurProgram {
+    ShaderProgram* program = nullptr;
+    Uniform texture{"texture"}, radius{"radius"};
+    auto uniforms() { return std::array{&texture, &radius}; }
+};
+struct GlowProgram {
+    ShaderProgram* program = nullptr;
+    Uniform source{"source"}, glow{"glow"}, mix{"mix"};
+    auto uniforms() { return std::array{&source, &glow, &mix}; }
+};
+struct CopperProgram {
+    ShaderProgram* program = nullptr;
+    Uniform texture{"texture"}, copper{"copper"}, time{"time"};
+    auto uniforms() { return std::array{&texture, &copper, &time}; }
+};
+struct FeedbackProgram {
+    ShaderProgram* program = nullptr;
+    Uniform source{"source"}, previous{"previous"}, mix{"mix"};
+    auto uniforms() { return std::array{&source, &previous, &mix}; }
+};
+struct FilterProgram {
+    ShaderProgram* program = nullptr;
+    Uniform texture{"texture"}, filter{"filter"}, color{"color"}, flash{"flash"};
+    auto uniforms() { return std::array{&texture, &filter, &color, &flash}; }
+};
+struct TvProgram {
+    ShaderProgram* program = nullptr;
+    Uniform texture{"texture"}, offset{"offset"}, noise{"noise"}, retrace{"retrace"}, time{"time"};
+    auto uniforms() { return std::array{&texture, &offset, &noise, &retrace, &time}; }
+};
+struct CrtProgram {
+    ShaderProgram* program = nullptr;
+    Uniform texture{"texture"}, texDust{"tex_dust"}, resolution{"resolution"}, ratio{"ratio"},
+        deform{"deform"}, ghost1{"ghost1"}, ghost2{"ghost2"}, gradient{"gradient"},
+        gradientColor{"gradient_color"}, dust{"dust"}, vignetting{"vignetting"}, aberration{"aberration"},
+        moire{"moire"}, scanline{"scanline"}, corner{"corner"}, time{"time"}, sync{"sync"}, beat{"beat"};
+    auto uniforms() {
+        return std::array{&texture, &texDust, &resolution, &ratio,      &deform,     &ghost1,
+                          &ghost2,  &gradient, &gradientColor, &dust,  &vignetting, &aberration,
+                          &moire,   &scanline, &corner,     &time,     &sync,       &beat};
+    }
+};
+struct MirrorProgram {
+    ShaderProgram* program = nullptr;
+    Uniform texture{"texture"}, mirror{"mirror"};
+    auto uniforms() { return std::array{&texture, &mirror}; }
+};
+struct RadialProgram {
+    ShaderProgram* program = nullptr;
+    Uniform texture{"texture"}, radial{"radial"};
+    auto uniforms() { return std::array{&texture, &radial}; }
+};
+struct BackgroundProgram {
+    ShaderProgram* program = nullptr;
+    Uniform resolution{"resolution"}, time{"time"}, sync{"sync"}, beat{"beat"};
+    auto uniforms() { return std::array{&resolution, &time, &sync, &beat}; }
+};
 
 extern CopyProgram copyProgram;
 extern BlurProgram blurHProgram, blurVProgram;
@@ -43,8 +94,6 @@ extern RenderTarget *sceneTarget, *crtTarget, *glowTarget, *dustTarget, *backgro
     *blurTargetA, *blurTargetB, *passTarget, *feedbackTarget;
 
 extern GLuint fontTexture, dustTexture, logoTexture, titleTexture, emblemTexture;
-
-constexpr int passThroughVertexShader = 316;
 
 // True on success; without OpenGL 2.0 shows the "GLSL ERROR!" box and
 // returns false.

@@ -14,11 +14,11 @@ static const float quadVertices[16] = {
 // (0, 0) is the lower left, as GL stores a render target: copies come out upright.
 static const float quadTexCoords[8] = {0, 1, 0, 0, 1, 0, 1, 1};
 
-void setProjection(bool twoD) {
+void setProjection(Projection projection) {
     glViewport(0, 0, screenWidth, screenHeight);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    if (twoD) {
+    if (projection == Projection::Pixels) {
         gluOrtho2D(0.0, screenWidth, screenHeight, 0.0);
     } else {
         gluPerspective(fieldOfView, static_cast<double>(screenWidth) / static_cast<double>(screenHeight),
@@ -40,7 +40,7 @@ void drawQuad() {
 
 void drawTargetCopy(const RenderTarget* target, int unit) {
     copyProgram.program->use();
-    copyProgram.program->bindTexture(copyProgram.texture, target->texture(), unit);
+    copyProgram.program->bindTexture(copyProgram.texture.location, target->texture(), unit);
     drawQuad();
     copyProgram.program->unuse();
 }

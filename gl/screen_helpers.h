@@ -8,9 +8,14 @@ class RenderTarget;
 extern float fieldOfView;
 constexpr float baseFieldOfView = 70.0f;
 
+enum class Projection {
+    Pixels,       // 2-D: x and y in pixels, origin top left, y growing downward
+    Perspective,  // 3-D: camera at the origin looking down -z, fieldOfView vertically
+};
+
 // Sets the viewport to the whole screen (the only place that does) and the
-// projection: pixels with the origin top left, or the perspective.
-void setProjection(bool twoD);
+// projection matrix; the modelview matrix is selected again afterwards.
+void setProjection(Projection projection);
 
 // Blending off; vertex and texture-coordinate arrays on the full-screen quad.
 void selectQuadArrays();

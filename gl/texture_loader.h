@@ -2,12 +2,16 @@
 #pragma once
 #include <cstddef>
 
+#include "gl/asset_ids.h"
 #include "gl/gl_api.h"
 
 // A GL texture from the "GFX" asset: its own size, GL_RGBA, mipmaps made by
 // the driver, the picture's top row at t = 0. Returns 0, with no texture
 // object made, when the picture is missing or cannot be decoded.
 GLuint loadTexture(int id, GLint wrap, GLint filter);
+inline GLuint loadTexture(PictureId id, GLint wrap, GLint filter) {
+    return loadTexture(assetNumber(id), wrap, filter);
+}
 
 // The same from PNG bytes in memory; loadTexture hands it the asset's blob.
 // The new texture stays bound on the texture unit selected at the call.

@@ -71,8 +71,9 @@ static void followMusic() {
 
 static void runPreRoll() {
     DemoClock& c = demoClock;
-    if (c.timerSeconds >= preRoll / 4 && sceneSettings.currentSceneType < 1) switchScene(1);
-    if (c.timerSeconds >= preRoll / 2 && sceneSettings.currentSceneType < 2) switchScene(2);
+    constexpr SceneType loading = SceneType::BootLoading, rasterBars = SceneType::BootRasterBars;
+    if (c.timerSeconds >= preRoll / 4 && sceneSettings.currentSceneType < int(loading)) switchScene(loading);
+    if (c.timerSeconds >= preRoll / 2 && sceneSettings.currentSceneType < int(rasterBars)) switchScene(rasterBars);
     if (c.timerSeconds >= preRoll) {
         // After the final scene the request is only counted.
         if (!c.musicReleased) musicControl.play();

@@ -37,7 +37,8 @@ struct MemoryFile {
 mpg123_ssize_t readMemory(void* handle, void* buffer, size_t count) {
     auto* file = static_cast<MemoryFile*>(handle);
     size_t available = std::min(count, file->bytes.size() - file->offset);
-    std::memcpy(buffer, file->bytes.data() + file->offset, available);
+    // An empty file has no data pointer at all, and memcpy may not be given null.
+    if (available > 0) std::memcpy(buffer, file->bytes.data() + file->offset, available);
     file->offset += available;
     return static_cast<mpg123_ssize_t>(available);
 }

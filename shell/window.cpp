@@ -1,6 +1,7 @@
 #include "shell/window.h"
 
 #include "effects/star_mesh.h"
+#include "gl/asset_ids.h"
 #include "gl/pipeline.h"
 #include "gl/texture_loader.h"
 #include "shell/demo_clock.h"
@@ -36,10 +37,9 @@ void prepareScreen(int width, int height) {
 
 // The icon is picture 220 of the embedded assets; without it the system's
 // default icon stays.
-constexpr int iconPicture = 220;
 static void setWindowIcon() {
     int width = 0, height = 0;
-    unsigned char* pixels = decodePicture(iconPicture, width, height);
+    unsigned char* pixels = decodePicture(assetNumber(PictureId::Icon), width, height);
     if (!pixels) return;
     windowBackend.setIcon(pixels, width, height);
     freePicture(pixels);

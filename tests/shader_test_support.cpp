@@ -118,7 +118,7 @@ RenderTarget* floatTarget(int w, int h) {
 }
 
 FloatImage runPass(ShaderProgram* program, RenderTarget* target, const std::function<void()>& setUniforms) {
-    setProjection(true);
+    setProjection(Projection::Pixels);
     selectQuadArrays();
     target->bind();
     target->clear(0.25f, 0.5f, 0.75f, 0.125f);  // a colour no pass under test leaves by chance

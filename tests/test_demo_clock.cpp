@@ -271,7 +271,7 @@ TEST_F(DemoClockTest, MusicPassesOneEntryPerFrame) {
     for (int index = 4; index <= 10; ++index) {
         frameAt(50.0 + index);
         EXPECT_EQ(demoClock.sceneIndex, index);
-        EXPECT_EQ(sceneSettings.currentSceneType, sceneTypeTable[index]);
+        EXPECT_EQ(sceneSettings.currentSceneType, static_cast<int>(sceneTypeTable[index]));
     }
     frameAt(70.0);
     EXPECT_EQ(demoClock.sceneIndex, 10);  // 40 s is before entry 10's end

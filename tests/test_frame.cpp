@@ -319,14 +319,14 @@ TEST_F(SceneFrames, SolidAndStarAreTranslatedThenScaledThenTurned) {
     for (float age : {4.0f, 7.25f}) {
         SCOPED_TRACE(age);
         sceneAge = age;
-        setProjection(false);
+        setProjection(Projection::Perspective);
         drawSolid();
         expectModelview(multiply(multiply(translation(0, -3.75, -22), scaling(4)),
                                  rotation(16.0 * age, std::cos(0.5 * age), 0, std::sin(0.5 * age))));
     }
     // The star: in the bottom-right corner, turned by 360 degrees of envelope B.
     envelopeB.value = 0.125f;
-    setProjection(true);
+    setProjection(Projection::Pixels);
     drawStar();
     expectModelview(multiply(translation(974, 718, 0), rotation(45.0, 0, 0, 1)));
 }

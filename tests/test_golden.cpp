@@ -100,7 +100,7 @@ TEST(GoldenTable, EveryStillLandsInItsScene) {
             double music = t - preRoll;
             int index = 3;
             while (index < sceneCount - 1 && music >= sceneSwitchTimes[index]) ++index;
-            type = sceneTypeTable[index];
+            type = static_cast<int>(sceneTypeTable[index]);
         } else {
             type = t >= preRoll / 2 ? 2 : t >= preRoll / 4 ? 1 : 0;
         }

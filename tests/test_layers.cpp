@@ -302,11 +302,11 @@ std::vector<FedPolygon> feedBack(Draw draw) {
 bool isWhite(const FedPolygon& p) { return p.colour[0] == 1 && p.colour[1] == 1 && p.colour[2] == 1 && p.colour[3] == 1; }
 
 TEST_F(FrameLayers, ConsoleGlyphsAreWhiteAndTheCursorIsDimmed) {
-    setProjection(true);
+    setProjection(Projection::Pixels);
     glBindTexture(GL_TEXTURE_2D, fontTexture);
     // The banner's cursor block replaces the placeholder after its last line
     // break: row 3, column 1, centred at (56, 188) on a 16 x 32 quad.
-    switchScene(static_cast<int>(SceneType::BootBanner));
+    switchScene(SceneType::BootBanner);
     std::vector<FedPolygon> polygons = feedBack(drawConsoleText);
     ASSERT_FALSE(polygons.empty());
     int cursorParts = 0;
@@ -323,7 +323,7 @@ TEST_F(FrameLayers, ConsoleGlyphsAreWhiteAndTheCursorIsDimmed) {
     }
     EXPECT_GT(cursorParts, 0) << "no cursor block";
     // The red of the crash text is the atlas's; its glyphs are drawn white.
-    switchScene(static_cast<int>(SceneType::Crash));
+    switchScene(SceneType::Crash);
     polygons = feedBack(drawCrashText);
     ASSERT_FALSE(polygons.empty());
     for (const FedPolygon& p : polygons) EXPECT_TRUE(isWhite(p));

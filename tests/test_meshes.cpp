@@ -58,7 +58,8 @@ Vec cross(const Vec& u, const Vec& v) {
 float dot(const Vec& u, const Vec& v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; }
 
 void buildStartUpSolid(float r2 = 0.625f, float g2 = 0.0f, float b2 = 0.0f) {
-    buildSolidMesh(a, p, 0.625f, 0.625f, 0.625f, r2, g2, b2, 0.625f);
+    buildSolidMesh({.halfEdge = a, .apexDistance = p, .colour1 = {0.625f, 0.625f, 0.625f}, .colour2 = {r2, g2, b2},
+                    .alpha = 0.625f});
 }
 
 TEST(SolidMesh, MatchesTheFaceTableBitForBit) {
@@ -114,7 +115,7 @@ TEST(SolidMesh, InnerCopiesFaceInwardOuterCopiesOutwardInTheirClasses) {
 
 TEST(SolidMesh, GreysComeFromColourOneAndEveryAlphaIsTheSame) {
     for (const Vec colour2 : {Vec{0.625f, 0, 0}, Vec{0, 1, 0.25f}}) {
-        buildSolidMesh(a, p, 0.625f, 0.625f, 0.625f, colour2[0], colour2[1], colour2[2], 0.3f);
+        buildSolidMesh({a, p, {0.625f, 0.625f, 0.625f}, {colour2[0], colour2[1], colour2[2]}, 0.3f});
         for (int t = 0; t < 48; ++t) {
             const Vec want = t < 12   ? Vec{0.625f, 0.625f, 0.625f}
                              : t < 24 ? Vec{0.46875f, 0.46875f, 0.46875f}
@@ -128,7 +129,7 @@ TEST(SolidMesh, GreysComeFromColourOneAndEveryAlphaIsTheSame) {
         }
     }
     // The mean of colour 1, not any one channel of it.
-    buildSolidMesh(a, p, 0.9f, 0.3f, 0.0f, 0, 0, 0, 1);
+    buildSolidMesh({a, p, {0.9f, 0.3f, 0.0f}, {0, 0, 0}, 1});
     EXPECT_FLOAT_EQ(solidMesh.colours[0], 0.4f);
     EXPECT_FLOAT_EQ(solidMesh.colours[12 * 3 * 4], 0.3f);
     EXPECT_EQ(solidMesh.colours[24 * 3 * 4 + 1], 0.3f);
@@ -138,7 +139,7 @@ TEST(SolidMesh, RebuildsAreBitIdentical) {
     buildStartUpSolid();
     SolidMesh first;
     std::memcpy(&first, &solidMesh, sizeof first);
-    buildSolidMesh(2, 3, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f);  // overwritten completely
+    buildSolidMesh({2, 3, {0.1f, 0.2f, 0.3f}, {0.4f, 0.5f, 0.6f}, 0.7f});  // overwritten completely
     buildStartUpSolid();
     EXPECT_EQ(std::memcmp(&first, &solidMesh, sizeof first), 0);
 }

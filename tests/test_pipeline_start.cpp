@@ -4,13 +4,17 @@
 // pipeline's state is program-wide and made once.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "effects/solid_mesh.h"
 #include "gl/asset_store.h"
 #include "gl/gpu_registry.h"
 #include "gl/pipeline.h"
+#include "gl/texture_loader.h"
 #include "gl_test_context.h"
 #include "shell/platform.h"
 
@@ -26,9 +30,21 @@ bool countBox(const char*, const char*, MessageBoxKind) {
     return true;
 }
 
+// Every uniform name the start-up looks up, with its program, in order.
+std::vector<std::pair<GLuint, std::string>> uniformLookups;
+PFNGLGETUNIFORMLOCATIONARBPROC realUniformLocation = nullptr;
+
+GLint APIENTRY recordingUniformLocation(GLhandleARB program, const GLcharARB* name) {
+    uniformLookups.emplace_back(program, name);
+    return realUniformLocation(program, name);
+}
+
 void* recordingLookup(const char* name) {
     asked.push_back(name);
-    return platformGlLookup(name);
+    void* found = platformGlLookup(name);
+    if (std::string(name) != "glGetUniformLocationARB") return found;
+    realUniformLocation = reinterpret_cast<PFNGLGETUNIFORMLOCATIONARBPROC>(found);
+    return reinterpret_cast<void*>(recordingUniformLocation);
 }
 
 class Pipeline : public testing::Test {
@@ -39,6 +55,7 @@ protected:
         glProcLookup = recordingLookup;
         started = startPipeline();
         glProcLookup = platformGlLookup;
+        ext::glGetUniformLocationARB = realUniformLocation;
         showMessageBox = platformMessageBox;
     }
     void SetUp() override { ASSERT_TRUE(started) << glTestContextError(); }
@@ -109,11 +126,43 @@ TEST_F(Pipeline, NineTargetsNewestFirstWithTheBackgroundAtHalfSize) {
     EXPECT_EQ(t, nullptr) << "more than nine targets";
 }
 
-struct Uniform {
+struct ExpectedUniform {
     const ShaderProgram* const* program;
-    const GLint* location;
+    const Uniform* uniform;
     const char* name;
 };
+
+// The text a shader object was compiled from, as GL keeps it.
+std::string shaderSource(GLuint shader) {
+    const auto getShaderSource = reinterpret_cast<PFNGLGETSHADERSOURCEPROC>(platformGlLookup("glGetShaderSource"));
+    std::vector<char> text(1 << 16);
+    GLsizei length = 0;
+    getShaderSource(shader, static_cast<GLsizei>(text.size()), &length, text.data());
+    return std::string(text.data(), static_cast<size_t>(length));
+}
+
+std::string assetText(int id) {
+    char* text = loadShaderText(id);
+    std::string copy = text;
+    delete[] text;
+    return copy;
+}
+
+TEST_F(Pipeline, EachProgramIsCompiledFromItsOwnTexts) {
+    const std::pair<const ShaderProgram*, int> fragments[] = {
+        {copyProgram.program, 332},          {blurHProgram.program, 317},   {blurVProgram.program, 318},
+        {glowProgram.program, 341},          {copperProgram.program, 349},  {feedbackProgram.program, 361},
+        {filterProgram.program, 360},        {tvProgram.program, 356},      {crtProgram.program, 320},
+        {mirrorProgram.program, 357},        {radialProgram.program, 359},  {terrainProgram.program, 362},
+        {sphereLatticeProgram.program, 369}, {fractalProgram.program, 372}, {barLatticeProgram.program, 377},
+    };
+    const std::string passThrough = assetText(316);
+    for (const auto& [program, id] : fragments) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(shaderSource(program->vertexShader) == passThrough) << "vertex stage not asset 316";
+        EXPECT_TRUE(shaderSource(program->fragmentShader) == assetText(id)) << "fragment stage not asset " << id;
+    }
+}
 
 TEST_F(Pipeline, FifteenProgramsNewestFirstEachLinkedWithItsUniforms) {
     const ShaderProgram* const newestFirst[] = {
@@ -137,7 +186,7 @@ TEST_F(Pipeline, FifteenProgramsNewestFirstEachLinkedWithItsUniforms) {
 
     // Each cached location sits in the field of its own name.
     const CrtProgram& c = crtProgram;
-    const Uniform uniforms[] = {
+    const ExpectedUniform uniforms[] = {
         {&copyProgram.program, &copyProgram.texture, "texture"},
         {&blurHProgram.program, &blurHProgram.texture, "texture"},
         {&blurHProgram.program, &blurHProgram.radius, "radius"},
@@ -187,21 +236,47 @@ TEST_F(Pipeline, FifteenProgramsNewestFirstEachLinkedWithItsUniforms) {
     const BackgroundProgram* backgrounds[] = {&terrainProgram, &sphereLatticeProgram, &fractalProgram,
                                               &barLatticeProgram};
     int checked = 0;
-    for (const Uniform& u : uniforms) {
-        EXPECT_EQ(*u.location, ext::glGetUniformLocationARB((*u.program)->program, u.name)) << u.name;
+    std::vector<std::pair<GLuint, std::string>> lookupOrder;
+    for (const ExpectedUniform& u : uniforms) {
+        EXPECT_STREQ(u.uniform->name, u.name);
+        EXPECT_EQ(u.uniform->location, ext::glGetUniformLocationARB((*u.program)->program, u.name)) << u.name;
+        lookupOrder.emplace_back((*u.program)->program, u.name);
         ++checked;
     }
     for (const BackgroundProgram* b : backgrounds) {
         const GLuint program = b->program->program;
-        EXPECT_EQ(b->resolution, ext::glGetUniformLocationARB(program, "resolution"));
-        EXPECT_EQ(b->time, ext::glGetUniformLocationARB(program, "time"));
-        EXPECT_EQ(b->sync, ext::glGetUniformLocationARB(program, "sync"));
-        EXPECT_EQ(b->beat, ext::glGetUniformLocationARB(program, "beat"));
+        for (const char* name : {"resolution", "time", "sync", "beat"}) lookupOrder.emplace_back(program, name);
+        EXPECT_EQ(b->resolution.location, ext::glGetUniformLocationARB(program, "resolution"));
+        EXPECT_EQ(b->time.location, ext::glGetUniformLocationARB(program, "time"));
+        EXPECT_EQ(b->sync.location, ext::glGetUniformLocationARB(program, "sync"));
+        EXPECT_EQ(b->beat.location, ext::glGetUniformLocationARB(program, "beat"));
         checked += 4;
     }
     EXPECT_EQ(checked, 61);
+    // Looked up once each, program by program in creation order, each
+    // program's names in the order of its table row.
+    EXPECT_EQ(uniformLookups, lookupOrder);
     // The copy pass has one sampler and always uses it.
-    EXPECT_NE(copyProgram.texture, -1);
+    EXPECT_NE(copyProgram.texture.location, -1);
+}
+
+// The title scene's solid: cube half-edge 1, apexes at 1.625, grey and
+// dark red outside, greys from colour 1 inside, alpha 0.625 throughout.
+TEST_F(Pipeline, BuildsTheTitleSolid) {
+    auto position = [](int v) {
+        const float* p = solidMesh.positions + 3 * v;
+        return std::vector<float>(p, p + 3);
+    };
+    auto colour = [](int v) {
+        const float* c = solidMesh.colours + 4 * v;
+        return std::vector<float>(c, c + 4);
+    };
+    EXPECT_EQ(position(0), (std::vector<float>{-1.0f, 1.0f, 1.0f}));
+    EXPECT_EQ(position(2), (std::vector<float>{0.0f, 0.0f, 1.625f}));
+    EXPECT_EQ(colour(0), (std::vector<float>{0.625f, 0.625f, 0.625f, 0.625f}));
+    EXPECT_EQ(colour(3 * 12), (std::vector<float>{0.46875f, 0.46875f, 0.46875f, 0.625f}));
+    EXPECT_EQ(colour(3 * 24), (std::vector<float>{0.625f, 0.625f, 0.625f, 0.625f}));
+    EXPECT_EQ(colour(solidVertexCount - 1), (std::vector<float>{0.625f, 0.0f, 0.0f, 0.625f}));
 }
 
 TEST_F(Pipeline, FivePictureTexturesAtTheirOwnSizes) {
@@ -233,6 +308,14 @@ TEST_F(Pipeline, FivePictureTexturesAtTheirOwnSizes) {
         EXPECT_EQ(texLevel(GL_TEXTURE_HEIGHT), p.height);
         EXPECT_EQ(texParameter(GL_TEXTURE_MIN_FILTER), p.minFilter);
         EXPECT_EQ(texParameter(GL_TEXTURE_WRAP_S), GL_CLAMP);
+        // The texture holds this picture, not another of the same size.
+        int width = 0, height = 0;
+        unsigned char* pixels = decodePicture(p.id, width, height);
+        ASSERT_NE(pixels, nullptr);
+        std::vector<unsigned char> held(static_cast<size_t>(width) * height * 4);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, held.data());
+        EXPECT_EQ(std::memcmp(held.data(), pixels, held.size()), 0);
+        freePicture(pixels);
     }
     if (!missing.empty()) GTEST_SKIP() << "pictures not yet in assets/:" << missing;
 }

@@ -1,7 +1,8 @@
-// The full-screen passes of one frame, recorded as they are drawn, against
+// The full-screen passes of one frame, recorded as GL receives them, against
 // lists written out by hand: program, sampled targets and units,
 // destination and every uniform value, for a scene with the copper stage
-// and one without.
+// and one without. The lists name each uniform; the location it must reach
+// is asked of the linked program itself.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "director/layers.h"
 #include "director/post_chain.h"
 #include "frame_test_setup.h"
+#include "shell/platform.h"
 
 namespace {
 
@@ -25,7 +27,7 @@ struct Source {
     const RenderTarget* target;
     int unit;
 };
-struct Uniform {
+struct Value {
     std::string name;
     std::vector<float> values;
 };
@@ -33,7 +35,7 @@ struct Expected {
     const ShaderProgram* program;
     std::vector<Source> sources;
     const RenderTarget* destination;
-    std::vector<Uniform> uniforms;
+    std::vector<Value> uniforms;
 };
 
 Expected copy(const RenderTarget* from, const RenderTarget* into) {
@@ -72,6 +74,17 @@ std::string programName(const ShaderProgram* p) {
     return it == names.end() ? "?" : it->second;
 }
 
+std::string targetOfTexture(GLuint texture) {
+    for (const RenderTarget* t : {sceneTarget, crtTarget, glowTarget, dustTarget, backgroundTarget, blurTargetA,
+                                  blurTargetB, passTarget, feedbackTarget})
+        if (t->texture() == texture) return targetName(t);
+    return "texture " + std::to_string(texture);
+}
+
+GLint locationIn(const ShaderProgram* program, const std::string& name) {
+    return ext::glGetUniformLocationARB(program->program, name.c_str());
+}
+
 void expectPasses(const PassRecorder& recorder, const std::vector<Expected>& expected) {
     ASSERT_EQ(recorder.count, static_cast<int>(expected.size()));
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -81,17 +94,33 @@ void expectPasses(const PassRecorder& recorder, const std::vector<Expected>& exp
                      targetName(want.destination) + ")");
         EXPECT_EQ(programName(got.program), programName(want.program));
         EXPECT_EQ(targetName(got.destination), targetName(want.destination));
+
         ASSERT_EQ(got.sourceCount, static_cast<int>(want.sources.size()));
-        for (size_t s = 0; s < want.sources.size(); ++s) {
-            EXPECT_EQ(got.sources[s].name, want.sources[s].name);
-            EXPECT_EQ(targetName(got.sources[s].target), targetName(want.sources[s].target));
-            EXPECT_EQ(got.sources[s].unit, want.sources[s].unit);
+        for (size_t k = 0; k < want.sources.size(); ++k) {
+            const auto& g = got.sources[k];
+            const auto& w = want.sources[k];
+            const GLint location = locationIn(want.program, w.name);
+            ASSERT_NE(location, -1) << w.name << ": every sampler of the chain is used";
+            EXPECT_EQ(g.location, location) << w.name;
+            EXPECT_EQ(targetOfTexture(g.texture), targetName(w.target)) << w.name;
+            EXPECT_EQ(g.unit, w.unit) << w.name;
         }
-        ASSERT_EQ(got.uniformCount, static_cast<int>(want.uniforms.size()));
-        for (size_t u = 0; u < want.uniforms.size(); ++u) {
+
+        // A uniform that the program's text does not use has no location and
+        // reaches GL with nothing (some backgrounds ignore sync or beat).
+        std::vector<const Value*> sent;
+        std::vector<GLint> locations;
+        for (const Value& w : want.uniforms) {
+            const GLint location = locationIn(want.program, w.name);
+            if (location == -1) continue;
+            sent.push_back(&w);
+            locations.push_back(location);
+        }
+        ASSERT_EQ(got.uniformCount, static_cast<int>(sent.size()));
+        for (size_t u = 0; u < sent.size(); ++u) {
             const auto& g = got.uniforms[u];
-            const auto& w = want.uniforms[u];
-            EXPECT_EQ(g.name, w.name);
+            const Value& w = *sent[u];
+            EXPECT_EQ(g.location, locations[u]) << w.name;
             ASSERT_EQ(g.count, static_cast<int>(w.values.size())) << w.name;
             for (int k = 0; k < g.count; ++k) {
                 EXPECT_NEAR(g.values[k], w.values[k], 1e-5 * std::max(1.0f, std::fabs(w.values[k])))
@@ -278,6 +307,40 @@ TEST_F(PostChain, EachBackgroundTakesItsSyncEnvelope) {
                                      {"beat", {0.75f}}}},
                                    copy(backgroundTarget, sceneTarget),
                                });
+    }
+}
+
+// The record is what GL received: after the frame, each program holds the
+// last value recorded for each of its locations, and each sampler its unit.
+TEST_F(PostChain, RecordAgreesWithTheProgramsAfterTheFrame) {
+    switchSceneAt(static_cast<int>(SceneType::SphereSlogan), 80.0, 0.1);
+    recordFrame();
+    std::map<std::pair<GLuint, GLint>, std::vector<float>> lastValue;
+    std::map<std::pair<GLuint, GLint>, int> lastUnit;
+    for (int i = 0; i < recorder.count; ++i) {
+        const PassRecord& r = recorder.passes[i];
+        const GLuint program = r.program->program;
+        for (int k = 0; k < r.sourceCount; ++k) lastUnit[{program, r.sources[k].location}] = r.sources[k].unit;
+        for (int k = 0; k < r.uniformCount; ++k) {
+            const PassRecord::Value& v = r.uniforms[k];
+            lastValue[{program, v.location}] = std::vector<float>(v.values, v.values + v.count);
+        }
+    }
+    ASSERT_GT(lastValue.size(), 30u);
+    // Read back through the GL library itself, not through the bound entry points.
+    const auto getUniformfv = reinterpret_cast<PFNGLGETUNIFORMFVPROC>(platformGlLookup("glGetUniformfv"));
+    const auto getUniformiv = reinterpret_cast<PFNGLGETUNIFORMIVPROC>(platformGlLookup("glGetUniformiv"));
+    ASSERT_TRUE(getUniformfv && getUniformiv);
+    for (const auto& [key, values] : lastValue) {
+        float held[4] = {};
+        getUniformfv(key.first, key.second, held);
+        for (size_t k = 0; k < values.size(); ++k)
+            EXPECT_EQ(held[k], values[k]) << "program " << key.first << ", location " << key.second << "[" << k << "]";
+    }
+    for (const auto& [key, unit] : lastUnit) {
+        GLint held = -1;
+        getUniformiv(key.first, key.second, &held);
+        EXPECT_EQ(held, unit) << "program " << key.first << " sampler at " << key.second;
     }
 }
 

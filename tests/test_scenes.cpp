@@ -120,6 +120,11 @@ TEST_F(SceneTest, EveryTypeAppliesItsSettingsAndTriggers) {
     }
 }
 
+TEST(SceneTable, TheShowsSequenceOfTypes) {
+    const int expected[14] = {0, 1, 2, 3, 13, 9, 4, 8, 7, 5, 6, 10, 11, 12};
+    for (int i = 0; i < 14; ++i) EXPECT_EQ(static_cast<int>(sceneTypeTable[i]), expected[i]) << "entry " << i;
+}
+
 TEST_F(SceneTest, BeatTriggerRatesAndFog) {
     switchScene(3);
     EXPECT_EQ(envelopeB.rate, 0.125f);

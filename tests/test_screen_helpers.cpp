@@ -53,8 +53,8 @@ protected:
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         if (!target) target = gpuRegistry.createRenderTarget(W, H, GL_RGBA8, GL_REPEAT, GL_NEAREST);
         if (!copyProgram.program) {  // the real copy pass, as the pipeline makes it
-            copyProgram.program = gpuRegistry.createProgram(passThroughVertexShader, 332);
-            copyProgram.texture = copyProgram.program->uniformLocation("texture");
+            copyProgram.program = gpuRegistry.createProgram(ShaderId::PassThrough, ShaderId::Copy);
+            copyProgram.program->lookUp(copyProgram.texture);
         }
         while (glGetError() != GL_NO_ERROR) {}
     }
@@ -68,7 +68,7 @@ TEST_F(ScreenHelpers, TwoDProjectionIsPixelsFromTheTopLeftOverTheWholeScreen) {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glTranslatef(5, 6, 7);
-    setProjection(true);
+    setProjection(Projection::Pixels);
 
     EXPECT_EQ(viewport(), (Viewport{{0, 0, 300, 200}}));
     GLint mode = 0;
@@ -87,7 +87,7 @@ TEST_F(ScreenHelpers, PerspectiveUsesTheFloatingAspectAndFixedPlanes) {
     screenWidth = 1366;
     screenHeight = 768;
     fieldOfView = 70.0f;
-    setProjection(false);
+    setProjection(Projection::Perspective);
     EXPECT_EQ(viewport(), (Viewport{{0, 0, 1366, 768}}));
     const std::vector<float> p = matrix(GL_PROJECTION_MATRIX);
     const double focal = 1.0 / std::tan(35.0 * M_PI / 180.0);
@@ -99,7 +99,7 @@ TEST_F(ScreenHelpers, PerspectiveUsesTheFloatingAspectAndFixedPlanes) {
 }
 
 TEST_F(ScreenHelpers, RectangleCoversItsPixelsAndIsCulledWhenReversed) {
-    setProjection(true);
+    setProjection(Projection::Pixels);
     glDisable(GL_TEXTURE_2D);
     glColor3f(1, 1, 1);
     target->bind();
@@ -142,7 +142,7 @@ TEST_F(ScreenHelpers, RectangleCoversItsPixelsAndIsCulledWhenReversed) {
 }
 
 TEST_F(ScreenHelpers, TargetCopyStretchesTheHalfSizeTargetWithNearestFiltering) {
-    ASSERT_NE(copyProgram.texture, -1);
+    ASSERT_NE(copyProgram.texture.location, -1);
     RenderTarget* half = gpuRegistry.createRenderTarget(W / 2, H / 2, GL_RGBA8, GL_REPEAT, GL_NEAREST);
 
     // Every texel its own colour; alpha 0, which the copy replaces by 1.
@@ -155,7 +155,7 @@ TEST_F(ScreenHelpers, TargetCopyStretchesTheHalfSizeTargetWithNearestFiltering) 
     glEnable(GL_BLEND);
     selectQuadArrays();
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
-    setProjection(true);
+    setProjection(Projection::Pixels);
     target->bind();
     target->clear(0, 0, 0, 0);
     glTranslatef(3, 4, 0);
@@ -184,7 +184,7 @@ TEST_F(ScreenHelpers, TargetCopyStretchesTheHalfSizeTargetWithNearestFiltering) 
 // Binding a target keeps the screen's viewport, so a full-screen pass into
 // the half-size target lands one pixel per pixel on its lower-left quarter.
 TEST_F(ScreenHelpers, PassIntoTheHalfSizeTargetReceivesTheLowerLeftQuarter) {
-    ASSERT_NE(copyProgram.texture, -1);
+    ASSERT_NE(copyProgram.texture.location, -1);
     RenderTarget* half = gpuRegistry.createRenderTarget(W / 2, H / 2, GL_RGBA8, GL_REPEAT, GL_NEAREST);
     std::vector<unsigned char> texels;
     for (int y = 0; y < H; ++y)
@@ -193,7 +193,7 @@ TEST_F(ScreenHelpers, PassIntoTheHalfSizeTargetReceivesTheLowerLeftQuarter) {
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
 
     selectQuadArrays();
-    setProjection(true);
+    setProjection(Projection::Pixels);
     half->bind();
     drawTargetCopy(target, 0);
     const std::vector<unsigned char> pixels = readBack(W / 2, H / 2);

@@ -49,7 +49,7 @@ protected:
         return {glyphs, glyphs + n};
     }
     std::vector<ConsoleGlyph> crashWalk() {
-        switchScene(static_cast<int>(SceneType::Crash));
+        switchScene(SceneType::Crash);
         ConsoleGlyph glyphs[512];
         const int n = layoutCrashText(sceneSettings.currentText, textMetrics.length, glyphs, 512);
         return {glyphs, glyphs + n};
@@ -111,7 +111,7 @@ TEST_F(TextWalkTest, ConsoleCursorSitsAtColumnOneBelowTheLoadingLine) {
 
 TEST_F(TextWalkTest, ConsoleDropsLinesBelowAShortWindow) {
     // At 300 pixels the window's inside ends at 268: row 5 (y 252) is the last that fits.
-    switchScene(static_cast<int>(SceneType::BootLoading));
+    switchScene(SceneType::BootLoading);
     setScreen(1024, 300);
     ConsoleGlyph glyphs[512];
     const int n = layoutConsoleText(sceneSettings.currentText, textMetrics.length, glyphs, 512);
@@ -132,7 +132,7 @@ TEST_F(TextWalkTest, ConsoleDropsLinesBelowAShortWindow) {
 }
 
 TEST_F(TextWalkTest, ConsoleWalkStopsAtTheGivenCapacity) {
-    switchScene(static_cast<int>(SceneType::BootLoading));
+    switchScene(SceneType::BootLoading);
     ConsoleGlyph glyphs[4];
     EXPECT_EQ(layoutConsoleText(sceneSettings.currentText, textMetrics.length, glyphs, 4), 4);
 }

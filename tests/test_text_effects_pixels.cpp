@@ -99,7 +99,7 @@ protected:
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         glColor3f(1.0f, 1.0f, 1.0f);
-        setProjection(true);
+        setProjection(Projection::Pixels);
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, atlas);
         glEnable(GL_BLEND);
@@ -140,7 +140,7 @@ TEST_F(TextPixelTest, ConsoleFrameAndLabel) {
 }
 
 TEST_F(TextPixelTest, ConsoleTextGlyphsAndCursor) {
-    switchScene(static_cast<int>(SceneType::BootBanner));
+    switchScene(SceneType::BootBanner);
     drawConsoleText();
     // 'C' centred at (56, 92) on a 16 x 32 quad: texels 24 to 31 by 160 to 167.
     expectPixel(pixelAt(48, 76), {24, 160, 0}, 0, "glyph top left");
@@ -155,7 +155,7 @@ TEST_F(TextPixelTest, ConsoleTextGlyphsAndCursor) {
 }
 
 TEST_F(TextPixelTest, CrashBoxBlinksAndTheTextUsesTheRedSet) {
-    switchScene(static_cast<int>(SceneType::Crash));
+    switchScene(SceneType::Crash);
     drawCrashBox(0.0f);
     expectTexturedBlending();
     expectPixel(pixelAt(130, 100), {255, 0, 0}, 0, "left side");
@@ -175,12 +175,12 @@ TEST_F(TextPixelTest, CrashBoxBlinksAndTheTextUsesTheRedSet) {
 }
 
 TEST_F(TextPixelTest, SloganGlyphsAreSquaredAndSlopeAtTheBottom) {
-    switchScene(static_cast<int>(SceneType::Credits));
+    switchScene(SceneType::Credits);
     sloganOrigin[0] = sloganOrigin[1] = 0.0f;
     sloganOrigin[2] = -16.0f;
     sloganOffset[0] = sloganOffset[1] = sloganOffset[2] = 0.0f;
     fieldOfView = baseFieldOfView;
-    setProjection(false);
+    setProjection(Projection::Perspective);
     drawSlogan();
 
     // Window position of a point of the 'D' (column 2; lines start at -12.8 + 1.6).
