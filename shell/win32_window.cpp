@@ -135,7 +135,7 @@ bool openWindow(const char* title, int x, int y, int width, int height, bool& fu
         extendedStyle |= WS_EX_CLIENTEDGE;
         style = WS_OVERLAPPEDWINDOW & ~(WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
     }
-    ShowCursor(fullscreen ? FALSE : TRUE);
+    if (fullscreen) ShowCursor(FALSE);  // shown again with the desktop's mode
     // The outer size for the frame the window really has, so that the
     // client area is the requested size (as on the other backends).
     RECT outer{0, 0, width, height};
