@@ -1,6 +1,8 @@
-# Fails the build when a source file outside the platform backend includes
-# an SDL header, or when drawing code (gl/, director/, effects/) includes the
-# window's or the backend's headers instead of shell/screen.h.
+# Fails the build when a source file outside the SDL backend includes an SDL
+# header, when one outside the Win32 backend (shell/win32_*) and its tests
+# (tests/windows/) includes a Windows header, or when drawing code (gl/,
+# director/, effects/) includes the window's or the backend's headers
+# instead of shell/screen.h.
 # Run with -DSOURCE_DIR=<tree> -DSDL_FILES=<comma-separated paths relative to it>.
 string(REPLACE "," ";" sdl_files "${SDL_FILES}")
 
@@ -15,6 +17,7 @@ file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}
 
 set(sdl_include "^[ \t]*#[ \t]*include[ \t]*[<\"](SDL2/)?SDL[^>\"]*[>\"]")
 set(window_include "^[ \t]*#[ \t]*include[ \t]*[<\"]shell/(window|window_backend|sdl_backend)\\.h[>\"]")
+set(windows_include "^[ \t]*#[ \t]*include[ \t]*[<\"](windows|mmsystem|mmreg|msacm|wingdi|winuser)\\.h[>\"]")
 set(backend_include "^[ \t]*#[ \t]*include[ \t]*[<\"]shell/sdl_backend\\.h[>\"]")
 
 set(faults "")
@@ -24,6 +27,9 @@ foreach(file IN LISTS sources)
   foreach(line IN LISTS lines)
     if(backend_index EQUAL -1 AND (line MATCHES "${sdl_include}" OR line MATCHES "${backend_include}"))
       string(APPEND faults "\n  ${file}: ${line}  (only the SDL backend files include SDL)")
+    endif()
+    if(NOT file MATCHES "^(shell/win32_|tests/windows/)" AND line MATCHES "${windows_include}")
+      string(APPEND faults "\n  ${file}: ${line}  (only the Win32 backend files include Windows headers)")
     endif()
     if(file MATCHES "^(gl|director|effects)/" AND line MATCHES "${window_include}")
       string(APPEND faults "\n  ${file}: ${line}  (drawing code reads shell/screen.h, not the window)")

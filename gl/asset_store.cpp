@@ -2,17 +2,6 @@
 
 #include <cstring>
 
-bool findAsset(const char* type, int id, AssetBlob& blob) {
-    for (const EmbeddedAsset* a = embeddedAssets; a->type; ++a) {
-        if (a->id == id && std::strcmp(a->type, type) == 0) {
-            blob.data = embeddedBlob + a->offset;
-            blob.size = a->size;
-            return true;
-        }
-    }
-    return false;
-}
-
 char* loadShaderText(int id) {
     AssetBlob blob;
     findAsset("SHADER", id, blob);

@@ -1,5 +1,7 @@
 // The data compiled into the program: shader texts ("SHADER") and pictures
-// ("GFX"), each a read-only blob addressed by type and numeric ID.
+// ("GFX"), each a read-only blob addressed by type and numeric ID. The build
+// links one lookup: the generated table (gl/asset_table.cpp), or on Windows
+// the program's own resources (shell/win32_resources.cpp).
 #pragma once
 #include <cstddef>
 
@@ -10,7 +12,8 @@ struct EmbeddedAsset {
     unsigned size;
 };
 
-// Generated at build time from shaders/ and assets/.
+// Generated at build time from shaders/ and assets/ (not in the Windows
+// build, whose assets are resources).
 extern const unsigned char* const embeddedBlob;
 extern const EmbeddedAsset embeddedAssets[];
 
@@ -19,7 +22,8 @@ struct AssetBlob {
     size_t size = 0;
 };
 
-// False when no asset of that type and ID exists.
+// False when no asset of that type and ID exists. The blob stays valid for
+// the whole run.
 bool findAsset(const char* type, int id, AssetBlob& blob);
 
 // A heap copy of the "SHADER" asset's bytes followed by one NUL; an unknown ID

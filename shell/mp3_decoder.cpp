@@ -3,17 +3,14 @@
 #include <mpg123.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 
-namespace {
+#include "shell/music_file.h"
 
-// Half an hour at 320 kbit/s is 72 MB; a larger file is read this far.
-constexpr size_t maxFileBytes = size_t{128} << 20;
+namespace {
 
 struct HandleDeleter {
     void operator()(mpg123_handle* handle) const {
@@ -57,28 +54,6 @@ off_t seekMemory(void* handle, off_t offset, int whence) {
     return target;
 }
 
-// Only regular files are read: a directory or a FIFO under the music's name
-// must neither be decoded nor block the program. Returns why not, or "".
-std::string readFile(const char* path, MemoryFile& file) {
-    std::error_code error;
-    auto status = std::filesystem::status(path, error);
-    if (error) return error.message();
-    if (status.type() == std::filesystem::file_type::directory) return "is a directory";
-    if (status.type() != std::filesystem::file_type::regular) return "not a regular file";
-    if (uintmax_t size = std::filesystem::file_size(path, error); !error)
-        file.bytes.reserve(std::min<uintmax_t>(size, maxFileBytes));
-    std::FILE* stream = std::fopen(path, "rb");
-    if (!stream) return std::strerror(errno);
-    unsigned char chunk[65536];
-    size_t count = 0;
-    while (file.bytes.size() < maxFileBytes && (count = std::fread(chunk, 1, sizeof chunk, stream)) > 0)
-        file.bytes.insert(file.bytes.end(), chunk, chunk + count);
-    bool readError = std::ferror(stream) != 0;
-    std::fclose(stream);
-    if (readError) return "read error";
-    return {};
-}
-
 Mpg123Handle newDecoder(int rate) {
     static std::once_flag initialised;
     std::call_once(initialised, [] { mpg123_init(); });
@@ -98,7 +73,7 @@ Mpg123Handle newDecoder(int rate) {
 
 DecodedAudio decodeMp3File(const char* path, int rate) {
     MemoryFile file;
-    if (std::string reason = readFile(path, file); !reason.empty())
+    if (std::string reason = readMusicFile(path, file.bytes); !reason.empty())
         return failed(DecodeFailure::Unreadable, reason);
 
     Mpg123Handle decoder = newDecoder(rate);

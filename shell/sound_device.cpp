@@ -71,6 +71,17 @@ std::vector<const char*> candidateDrivers() {
 
 } // namespace
 
+struct SoundDevice::Backend {
+    explicit Backend(StreamMixer& streams) : mixer(streams) {}
+    static void callback(void* self, uint8_t* stream, int length);
+
+    StreamMixer& mixer;
+    int64_t queuedFrames = 0; // set before the device first calls back
+    uint32_t device = 0;
+};
+
+SoundDevice::SoundDevice(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {}
+
 std::unique_ptr<SoundDevice> SoundDevice::open(StreamMixer& mixer) {
     for (const char* driver : candidateDrivers()) {
         if (driver) SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
@@ -78,38 +89,38 @@ std::unique_ptr<SoundDevice> SoundDevice::open(StreamMixer& mixer) {
         if (driver) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
         if (!started) continue;
 
-        std::unique_ptr<SoundDevice> device(new SoundDevice(mixer));
+        auto device = std::make_unique<Backend>(mixer);
         SDL_AudioSpec wanted{};
         wanted.freq = mixer.rate();
         wanted.format = AUDIO_S16SYS;
         wanted.channels = 2;
         wanted.samples = bufferFrames;
-        wanted.callback = &SoundDevice::callback;
+        wanted.callback = &Backend::callback;
         wanted.userdata = device.get();
         SDL_AudioSpec obtained{};
         // No changes allowed: SDL converts to the device's own format.
-        device->device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-        if (device->device_ == 0) {
+        device->device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+        if (device->device == 0) {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             continue;
         }
         // While the callback fills one buffer the device still holds about
         // two that the listener has not heard yet.
-        device->queuedFrames_ = 2 * static_cast<int64_t>(obtained.samples);
-        SDL_PauseAudioDevice(device->device_, 0);
-        return device;
+        device->queuedFrames = 2 * static_cast<int64_t>(obtained.samples);
+        SDL_PauseAudioDevice(device->device, 0);
+        return std::unique_ptr<SoundDevice>(new SoundDevice(std::move(device)));
     }
     return nullptr;
 }
 
 SoundDevice::~SoundDevice() {
-    if (device_ == 0) return;
-    SDL_CloseAudioDevice(device_);
+    if (backend_->device == 0) return;
+    SDL_CloseAudioDevice(backend_->device);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void SoundDevice::callback(void* self, uint8_t* stream, int length) {
-    auto* device = static_cast<SoundDevice*>(self);
+void SoundDevice::Backend::callback(void* self, uint8_t* stream, int length) {
+    auto* device = static_cast<Backend*>(self);
     std::memset(stream, 0, static_cast<size_t>(length));
-    device->mixer_.fill(reinterpret_cast<int16_t*>(stream), length / 4, device->queuedFrames_);
+    device->mixer.fill(reinterpret_cast<int16_t*>(stream), length / 4, device->queuedFrames);
 }

@@ -1,5 +1,6 @@
-// The sound card side of the music output: an SDL callback device playing
-// 16-bit stereo that takes its buffers from a StreamMixer.
+// The sound card side of the music output: a device playing 16-bit stereo
+// that takes its buffers from a StreamMixer. Each platform backend has its
+// own file (SDL's callback device, Windows' waveOut) behind this one class.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -18,10 +19,8 @@ public:
     SoundDevice& operator=(const SoundDevice&) = delete;
 
 private:
-    explicit SoundDevice(StreamMixer& mixer) : mixer_(mixer) {}
-    static void callback(void* self, uint8_t* stream, int length);
+    struct Backend; // the platform's own device state
+    explicit SoundDevice(std::unique_ptr<Backend> backend);
 
-    StreamMixer& mixer_;
-    int64_t queuedFrames_ = 0; // set before the device first calls back
-    uint32_t device_ = 0;
+    std::unique_ptr<Backend> backend_;
 };

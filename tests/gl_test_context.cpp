@@ -19,7 +19,7 @@ bool openGlTestContext(int width, int height) {
         resizeOffscreenContext(width, height);
         return true;
     }
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    if (!std::getenv("MESA_SHADER_CACHE_DISABLE")) putenv(const_cast<char*>("MESA_SHADER_CACHE_DISABLE=true"));
     if (!openOffscreenContext(width, height, error)) return false;
     opened = true;
     try {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing and running the show
 # need. Only missing packages are installed; `apt-get update` runs at most
-# once. Pass --tools to also install what the asset and music generators need.
+# once. Pass --tools to also install what the asset and music generators need,
+# --windows what the Windows build and its tests under Wine need.
 set -euo pipefail
 
 # Nothing is assumed to be there already: tools/fresh_machine_check.sh runs
@@ -15,9 +16,16 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick
   lame sox libsox-fmt-mp3 mpg123 ffmpeg
 )
-if [[ "${1:-}" == "--tools" ]]; then
-  packages+=(python3 python3-numpy python3-pil fonts-dejavu-core libfreetype-dev)
-fi
+case "${1:-}" in
+  --tools)
+    packages+=(python3 python3-numpy python3-pil fonts-dejavu-core libfreetype-dev) ;;
+  --windows)
+    # The MinGW compiler with POSIX threads (std::thread, std::mutex), its
+    # windres, GoogleTest's sources to cross-build, Wine to run the programs,
+    # and zip for the release archive.
+    packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest
+               wine wine64 zip) ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,13 @@
+// Reading a music file whole into memory, before any decoder sees it. Only
+// regular files are read: a directory or a FIFO under the music's name must
+// neither be decoded nor block the program.
+#pragma once
+#include <string>
+#include <vector>
+
+// Half an hour at 320 kbit/s is 72 MB; a larger file is read this far.
+constexpr size_t maxMusicFileBytes = size_t{128} << 20;
+
+// Fills `bytes` with the file's first bytes, at most maxMusicFileBytes.
+// Returns why it could not be read, or "" on success.
+std::string readMusicFile(const char* path, std::vector<unsigned char>& bytes);

@@ -1,0 +1,71 @@
+// The platform services of the Windows build: message boxes with
+// MessageBoxA, the performance counter, and GL entry points from
+// wglGetProcAddress with opengl32.dll's own exports as the fallback (the
+// GL 1.1 functions, which wglGetProcAddress does not return).
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "shell/platform.h"
+
+// A box that cannot be shown is said in one line on standard error: its
+// caption, the system's error code, and for the error and information boxes
+// their text, which would otherwise be lost. The caller then goes on with
+// the box's failure value.
+static void reportUnshownBox(const char* text, const char* caption, MessageBoxKind kind) {
+    std::string line = "cinderveil: the message box \"";
+    line += caption;
+    line += "\" could not be shown (error " + std::to_string(GetLastError()) + ")";
+    if (kind == MessageBoxKind::Question) {
+        line += "; taking the answer No";
+    } else {
+        line += ": ";
+        for (const char* c = text; *c; ++c) {
+            if (*c == '\r') continue;
+            line += *c == '\n' ? ' ' : *c;
+        }
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+bool platformMessageBox(const char* text, const char* caption, MessageBoxKind kind) {
+    UINT style = kind == MessageBoxKind::Question ? MB_YESNO | MB_ICONQUESTION
+               : kind == MessageBoxKind::Error    ? MB_OK | MB_ICONERROR
+                                                  : MB_OK | MB_ICONINFORMATION;
+    int pressed = MessageBoxA(nullptr, text, caption, style);
+    if (pressed == 0) {
+        reportUnshownBox(text, caption, kind);
+        return kind != MessageBoxKind::Question;
+    }
+    return kind != MessageBoxKind::Question || pressed == IDYES;
+}
+
+static int64_t performanceFrequency() {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return frequency.QuadPart;
+}
+
+static int64_t performanceCount() {
+    LARGE_INTEGER count;
+    QueryPerformanceCounter(&count);
+    return count.QuadPart;
+}
+
+const CounterSource platformCounter{performanceFrequency, performanceCount};
+
+void* platformGlLookup(const char* name) {
+    PROC found = wglGetProcAddress(name);
+    // Some drivers answer small numbers instead of null for unknown names.
+    auto value = reinterpret_cast<intptr_t>(found);
+    if (value >= -1 && value <= 3) {
+        static HMODULE library = LoadLibraryA("opengl32.dll");
+        found = library ? GetProcAddress(library, name) : nullptr;
+    }
+    return reinterpret_cast<void*>(found);
+}
+
+MessageBoxFunction showMessageBox = platformMessageBox;
+CounterSource counterSource = platformCounter;
+GlProcLookup glProcLookup = platformGlLookup;

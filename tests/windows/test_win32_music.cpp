@@ -1,0 +1,183 @@
+// The Windows music stream: the ACM decoder trimmed by the encoder's tag
+// gives the same exact lengths and alignment as the Linux decoder, bad
+// files end as they do on Linux, and the output, with or without a sound
+// card, keeps real time. The sound files are made on the build machine
+// (tests/windows/CMakeLists.txt).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/mp3_decoder.h"
+#include "shell/music_stream.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int rate = 44100;
+constexpr int64_t toneFrames = 2 * rate;  // the sweep and the tone last 2 s
+constexpr int64_t trackFrames = 3024000;  // twenty bars of the show at 140 bpm
+
+std::vector<char> readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path& path, const std::vector<char>& bytes) {
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<int16_t> readSamples(const fs::path& path) {
+    std::vector<char> bytes = readBytes(path);
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::copy(bytes.begin(), bytes.begin() + samples.size() * 2, reinterpret_cast<char*>(samples.data()));
+    return samples;
+}
+
+fs::path fixture(const char* name) { return fs::path(FIXTURE_DIR) / name; }
+
+// The lag within ±2000 frames at which the decoded left channel best
+// matches the source: 0 when the decoder's and encoder's delays are gone.
+int bestLag(const std::vector<int16_t>& source, const std::vector<int16_t>& decoded) {
+    auto correlation = [&](int lag) {
+        double sum = 0.0;
+        for (int64_t frame = 4000; frame < 12000; ++frame)
+            sum += double(source[frame * 2]) * decoded[(frame + lag) * 2];
+        return sum;
+    };
+    int best = 0;
+    for (int lag = -2000; lag <= 2000; ++lag)
+        if (correlation(lag) > correlation(best)) best = lag;
+    return best;
+}
+
+} // namespace
+
+TEST(Win32Decoder, SweepDecodesToItsExactLengthAtLagZero) {
+    DecodedAudio audio = decodeMp3File(fixture("sweep.mp3").string().c_str(), rate);
+    ASSERT_EQ(audio.failure, DecodeFailure::None) << audio.reason;
+    EXPECT_EQ(audio.frames(), toneFrames);
+    std::vector<int16_t> source = readSamples(fixture("sweep.raw"));
+    ASSERT_EQ(source.size(), static_cast<size_t>(toneFrames * 2));
+    EXPECT_EQ(bestLag(source, audio.samples), 0);
+}
+
+TEST(Win32Decoder, TheShowsTrackDecodesLikeOnLinux) {
+    DecodedAudio audio = decodeMp3File((fs::path(SOURCE_DIR) / "music" / "music.mp3").string().c_str(), rate);
+    ASSERT_EQ(audio.failure, DecodeFailure::None) << audio.reason;
+    ASSERT_EQ(audio.frames(), trackFrames);
+    // Linux's decoder, sample by sample: two decoders round differently by
+    // a few steps at most, and a shifted start would differ everywhere.
+    std::vector<int16_t> linux = readSamples(fixture("track.raw"));
+    ASSERT_EQ(linux.size(), audio.samples.size());
+    int64_t far = 0;
+    for (size_t i = 0; i < linux.size(); ++i)
+        if (std::abs(linux[i] - audio.samples[i]) > 8) ++far;
+    EXPECT_LT(far, static_cast<int64_t>(linux.size() / 1000)) << "samples more than 8 steps apart";
+}
+
+struct BadFileCase {
+    const char* name;
+    bool plays;         // a stream is created
+    int64_t minFrames;  // its length when it plays
+    int64_t maxFrames;
+};
+
+class BadFiles : public testing::TestWithParam<BadFileCase> {
+protected:
+    static void SetUpTestSuite() {
+        dir = fs::temp_directory_path() / ("cinderveil-music-" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir);
+        std::vector<char> mp3 = readBytes(fixture("sweep.mp3"));
+        writeBytes(dir / "truncated.mp3", std::vector<char>(mp3.begin(), mp3.begin() + mp3.size() / 2));
+        writeBytes(dir / "renamed-wav.mp3", readBytes(fixture("sweep.raw")));
+        writeBytes(dir / "empty.mp3", {});
+        std::mt19937 generator(12345);
+        std::vector<char> noise(100000);
+        for (char& byte : noise) byte = static_cast<char>(generator() & 0xff);
+        writeBytes(dir / "random.mp3", noise);
+        fs::create_directory(dir / "directory.mp3");
+        fs::copy_file(fixture("mono22050.mp3"), dir / "mono22050.mp3");
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir); }
+    void TearDown() override { musicCloseOutput(); }
+
+    static fs::path dir;
+};
+
+fs::path BadFiles::dir;
+
+TEST_P(BadFiles, EitherPlayWhatDecodesOrFailWithOneLine) {
+    const BadFileCase& c = GetParam();
+    ASSERT_TRUE(musicOpenSilentOutput(rate));
+    std::string path = (dir / c.name).string();
+    testing::internal::CaptureStderr();
+    MusicHandle stream = musicCreateStream(path.c_str(), true);
+    std::string errors = testing::internal::GetCapturedStderr();
+    if (!c.plays) {
+        EXPECT_EQ(stream, 0u);
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_NE(errors.find(c.name), std::string::npos) << errors;
+        EXPECT_NE(errors.find("silent"), std::string::npos) << errors;
+        EXPECT_EQ(musicLengthBytes(stream), -1);
+        return;
+    }
+    ASSERT_NE(stream, 0u) << errors;
+    EXPECT_EQ(errors, "");
+    int64_t frames = musicLengthBytes(stream) / 4;
+    EXPECT_GE(frames, c.minFrames);
+    EXPECT_LE(frames, c.maxFrames);
+    EXPECT_TRUE(musicFree(stream));
+}
+
+INSTANTIATE_TEST_SUITE_P(Win32Music, BadFiles,
+    testing::Values(BadFileCase{"missing.mp3", false, 0, 0},
+        BadFileCase{"directory.mp3", false, 0, 0},
+        BadFileCase{"empty.mp3", false, 0, 0},
+        BadFileCase{"random.mp3", false, 0, 0},
+        BadFileCase{"renamed-wav.mp3", false, 0, 0},
+        // Half the bytes: about half the sound, give or take a frame.
+        BadFileCase{"truncated.mp3", true, toneFrames * 4 / 10, toneFrames * 6 / 10},
+        // Resampled and made stereo: as long as its source, so it plays at
+        // its own speed.
+        BadFileCase{"mono22050.mp3", true, toneFrames - 44, toneFrames + 44}),
+    [](const testing::TestParamInfo<BadFileCase>& info) {
+        std::string name;
+        for (const char* p = info.param.name; *p && *p != '.'; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+// The output that the show opens: waveOut where a device opens, otherwise
+// the silent output on the performance counter with one line saying so.
+// Either way the heard position follows real time.
+TEST(Win32Output, ThePositionFollowsRealTime) {
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(musicOpenOutput(rate));
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(errors.empty() || errors == "cinderveil: no audio output; playing silently\n") << errors;
+    MusicHandle stream = musicCreateStream(fixture("sweep.mp3").string().c_str(), true);
+    ASSERT_NE(stream, 0u);
+    using Clock = std::chrono::steady_clock;
+    ASSERT_TRUE(musicPlay(stream));
+    Clock::time_point start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    double heard = musicBytesToSeconds(stream, musicPositionBytes(stream));
+    double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    // A device may hold back up to four 23 ms buffers before the first sound.
+    EXPECT_LE(heard, elapsed + 0.01);
+    EXPECT_GE(heard, elapsed - 0.15);
+    EXPECT_TRUE(musicStop(stream));
+    EXPECT_TRUE(musicFree(stream));
+    musicCloseOutput();
+}
