@@ -10,36 +10,13 @@
 
 #include <SDL.h>
 
-#include <cstdio>
-#include <string>
-
-// A box that cannot be shown (SDL's X11 boxes need a core font, which a bare
-// machine may lack) is said in one line on standard error: the box's caption,
-// SDL's reason, and for the error and information boxes their text, which
-// would otherwise be lost. The caller then goes on with the box's failure
-// value.
-static void reportUnshownBox(const char* text, const char* caption, MessageBoxKind kind) {
-    std::string line = "cinderveil: the message box \"";
-    line += caption;
-    line += "\" could not be shown (";
-    line += SDL_GetError();
-    line += ")";
-    if (kind == MessageBoxKind::Question) {
-        line += "; taking the answer No";
-    } else {
-        line += ": ";
-        for (const char* c = text; *c; ++c) {
-            if (*c == '\r') continue;
-            line += *c == '\n' ? ' ' : *c;
-        }
-    }
-    std::fprintf(stderr, "%s\n", line.c_str());
-}
+#include "shell/message_box_report.h"
 
 bool platformMessageBox(const char* text, const char* caption, MessageBoxKind kind) {
     if (kind != MessageBoxKind::Question) {
         Uint32 flags = kind == MessageBoxKind::Error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
-        if (SDL_ShowSimpleMessageBox(flags, caption, text, nullptr) != 0) reportUnshownBox(text, caption, kind);
+        if (SDL_ShowSimpleMessageBox(flags, caption, text, nullptr) != 0)
+            reportUnshownBox(text, caption, kind, SDL_GetError());
         return true;
     }
     // SDL has no question icon; the information box stands in for it.
@@ -55,7 +32,7 @@ bool platformMessageBox(const char* text, const char* caption, MessageBoxKind ki
     box.buttons = buttons;
     int pressed = 0;
     if (SDL_ShowMessageBox(&box, &pressed) != 0) {
-        reportUnshownBox(text, caption, kind);
+        reportUnshownBox(text, caption, kind, SDL_GetError());
         return false;
     }
     return pressed == 1;

@@ -4,30 +4,10 @@
 // GL 1.1 functions, which wglGetProcAddress does not return).
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
 
+#include "shell/message_box_report.h"
 #include "shell/platform.h"
-
-// A box that cannot be shown is said in one line on standard error: its
-// caption, the system's error code, and for the error and information boxes
-// their text, which would otherwise be lost. The caller then goes on with
-// the box's failure value.
-static void reportUnshownBox(const char* text, const char* caption, MessageBoxKind kind) {
-    std::string line = "cinderveil: the message box \"";
-    line += caption;
-    line += "\" could not be shown (error " + std::to_string(GetLastError()) + ")";
-    if (kind == MessageBoxKind::Question) {
-        line += "; taking the answer No";
-    } else {
-        line += ": ";
-        for (const char* c = text; *c; ++c) {
-            if (*c == '\r') continue;
-            line += *c == '\n' ? ' ' : *c;
-        }
-    }
-    std::fprintf(stderr, "%s\n", line.c_str());
-}
 
 bool platformMessageBox(const char* text, const char* caption, MessageBoxKind kind) {
     UINT style = kind == MessageBoxKind::Question ? MB_YESNO | MB_ICONQUESTION
@@ -35,7 +15,7 @@ bool platformMessageBox(const char* text, const char* caption, MessageBoxKind ki
                                                   : MB_OK | MB_ICONINFORMATION;
     int pressed = MessageBoxA(nullptr, text, caption, style);
     if (pressed == 0) {
-        reportUnshownBox(text, caption, kind);
+        reportUnshownBox(text, caption, kind, "error " + std::to_string(GetLastError()));
         return kind != MessageBoxKind::Question;
     }
     return kind != MessageBoxKind::Question || pressed == IDYES;
