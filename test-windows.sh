@@ -24,13 +24,13 @@ cleanup() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
-for n in $(seq 90 140); do
-  [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { display=:$n; break; }
-done
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 100); do timeout 10 xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+source tests/e2e/xvfb.sh
+if ! start_xvfb build-windows/xvfb.log; then
+  echo "Xvfb did not start:" >&2
+  cat build-windows/xvfb.log >&2
+  echo "0 passed, 1 failed"
+  exit 1
+fi
 
 # The unit tests under Wine, one result line each.
 set +e

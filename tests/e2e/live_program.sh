@@ -34,15 +34,9 @@ fail() {
 x() { timeout 10 "$@"; }  # an X tool, never waited on for more than 10 s
 
 # A display of our own, 1280 x 1024 as a typical desktop.
-for n in $(seq 90 140); do
-  [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { display=:$n; break; }
-done
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 100); do x xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-if ! x xdpyinfo >/dev/null 2>&1; then
-  echo "FAIL: Xvfb did not start on $display"
+source "$(dirname "$0")/xvfb.sh"
+if ! start_xvfb "$work/xvfb"; then
+  echo "FAIL: Xvfb did not start"
   sed 's/^/  Xvfb said: /' "$work/xvfb"
   exit 1
 fi
