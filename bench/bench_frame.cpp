@@ -1,7 +1,10 @@
-// Frame costs at 1024 x 768 on this machine's GL (llvmpipe without a GPU):
-// the time of one frame of every scene type, split into the scene's layers
-// and the post-processing chain; the chain against the sum of its passes
-// each drawn alone; and the heap allocations per frame.
+// Frame costs on this machine's GL (llvmpipe without a GPU), at 1024 x 768
+// or the size given (`bench_frame 854x480 [frames]`): for every scene type,
+// in the order the show meets them, the first frame after the scene change
+// and the median of the frames after it, split into the scene's layers and
+// the post-processing chain, and the worst frame against the median; the
+// chain against the sum of its passes each drawn alone; and the heap
+// allocations per frame.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -50,8 +53,8 @@ void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
-constexpr int width = 1024;
-constexpr int height = 768;
+int width = 1024;
+int height = 768;
 
 // The show's clock runs on frames of 1/60 s, whatever a frame really costs,
 // so every run draws the same pictures.
@@ -120,21 +123,25 @@ void replay(const PassRecord& r) {
     pass.draw();
 }
 
-// One round over the 14 scene types: the scene's first frame, then
-// `framesPerType` frames timed. With `print` false the round only warms the
-// driver, whose software rasteriser compiles a variant of each shader for
-// every new combination of state it meets (with LLVM, on the heap).
-void benchSceneTypes(int framesPerType, bool print) {
-    if (print) {
-        std::printf("scene  frame ms  layers ms  chain ms   (median of %d frames after the scene's first)\n",
-                    framesPerType);
-    }
+// The scene types in the order the show first applies them.
+constexpr int showOrder[14] = {0, 1, 2, 3, 13, 9, 4, 8, 7, 5, 6, 10, 11, 12};
+
+// One round over the 14 scene types, each first met here: the scene's
+// first frame, timed like the others (a first frame pays for whatever GL
+// meets for the first time, such as llvmpipe compiling a shader variant for
+// a new combination of state), then `framesPerType` frames.
+void benchSceneTypes(int framesPerType) {
+    std::printf("scene  first ms  median ms  worst/median  layers ms  chain ms   (median of %d frames after the "
+                "scene's first)\n",
+                framesPerType);
     long allocationsInFirst = 0, allocationsAfterFirst = 0;
-    for (int type = 0; type <= 13; ++type) {
+    double worstRatio = 0.0;
+    int worstType = 0;
+    for (int type : showOrder) {
         switchToScene(type);
         ++ticks;
         countingAllocations = true;
-        renderFrame();
+        const double first = timedMs([] { renderFrame(); });
         countingAllocations = false;
         swapCaptureBuffers();
         allocationsInFirst += allocationCount;
@@ -153,11 +160,19 @@ void benchSceneTypes(int framesPerType, bool print) {
         }
         allocationsAfterFirst += allocationCount;
         allocationCount = 0;
-        if (print) std::printf("%5d  %8.1f  %9.1f  %8.1f\n", type, median(frame), median(layers), median(chain));
+        const double worst = std::max(first, *std::max_element(frame.begin(), frame.end()));
+        const double ratio = worst / median(frame);
+        if (ratio > worstRatio) {
+            worstRatio = ratio;
+            worstType = type;
+        }
+        std::printf("%5d  %8.1f  %9.1f  %12.2f  %9.1f  %8.1f\n", type, first, median(frame), ratio, median(layers),
+                    median(chain));
     }
-    std::printf("%s round: heap allocations on the drawing thread: %ld in the 14 first frames, %ld in the %d "
-                "frames after them\n\n",
-                print ? "timed" : "warm-up", allocationsInFirst, allocationsAfterFirst, 14 * framesPerType);
+    std::printf("worst frame / median over all scene types: %.2f (scene type %d)\n", worstRatio, worstType);
+    std::printf("heap allocations on the drawing thread: %ld in the 14 first frames, %ld in the %d frames after "
+                "them\n\n",
+                allocationsInFirst, allocationsAfterFirst, 14 * framesPerType);
 }
 
 void benchChainAgainstPasses(int type, int repeats) {
@@ -203,7 +218,9 @@ void benchChainAgainstPasses(int type, int repeats) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int framesPerType = argc > 1 ? std::atoi(argv[1]) : 5;
+    int argument = 1;
+    if (argc > argument && std::sscanf(argv[argument], "%dx%d", &width, &height) == 2) ++argument;
+    const int framesPerType = argc > argument ? std::atoi(argv[argument]) : 5;
     counterSource = CounterSource{frequency, count};
     musicControl = MusicControl{silent, noPosition, silent};
     showMessageBox = captureMessageBox;
@@ -221,8 +238,7 @@ int main(int argc, char** argv) {
     std::printf("renderer: %s, %d x %d\n\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)), width,
                 height);
 
-    benchSceneTypes(2, false);
-    benchSceneTypes(framesPerType, true);
+    benchSceneTypes(framesPerType);
     benchChainAgainstPasses(static_cast<int>(SceneType::Terrain), 9);
     benchChainAgainstPasses(static_cast<int>(SceneType::SphereSlogan), 9);
     closeCaptureContext();

@@ -7,10 +7,12 @@
 #include "effects/solid_mesh.h"
 #include "gl/gpu_registry.h"
 #include "gl/texture_loader.h"
+#include "gl/warm_up.h"
 #include "shell/demo_clock.h"
 #include "shell/frame_timer.h"
 #include "shell/platform.h"
 #include "shell/screen.h"
+#include "shell/startup_moments.h"
 
 CopyProgram copyProgram;
 BlurProgram blurHProgram, blurVProgram;
@@ -96,8 +98,13 @@ static void createPrograms() {
 }
 
 bool startPipeline() {
+    StartupMoments& moments = startupMoments;
+    moments.pipelineStart = StartupMoments::now();
     setFixedState();
     loadTextures();
+    moments.picturesLoaded = StartupMoments::now();
+    // The pre-roll counts from here: what follows (the programs and the
+    // warm-up) shortens its first second.
     frameTimer = new FrameTimer;
     fillSceneSwitchTimes();
     switchScene(sceneTypeTable[demoClock.sceneIndex]);
@@ -105,7 +112,11 @@ bool startPipeline() {
     try {
         gpuRegistry.bindGlEntryPoints();
         createTargets();
+        moments.targetsCreated = StartupMoments::now();
         createPrograms();
+        moments.programsCreated = StartupMoments::now();
+        warmUpPipeline();
+        moments.warmedUp = StartupMoments::now();
     } catch (const GlBindingFailure& failure) {
         char message[512];
         std::snprintf(message, sizeof message, "A bloody error occurred during GLSL init!\n\n%s", failure.text);

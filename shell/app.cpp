@@ -8,6 +8,7 @@
 #include "shell/keys.h"
 #include "shell/music.h"
 #include "shell/platform.h"
+#include "shell/startup_moments.h"
 #include "shell/statistics_overlay.h"
 #include "shell/window.h"
 #include "shell/window_backend.h"
@@ -28,7 +29,9 @@ void handleKeys() {
 
 void runLoop(bool (*drawFrame)()) {
     drawFrame();
+    startupMoments.firstFrameDrawn = StartupMoments::now();
     swapWindowBuffers();
+    startupMoments.firstFrameShown = StartupMoments::now();
     bool end = false;
     while (!end) {
         bool quit = false;

@@ -7,6 +7,7 @@
 #include "shell/demo_clock.h"
 #include "shell/music.h"
 #include "shell/platform.h"
+#include "shell/startup_moments.h"
 #include "shell/window_backend.h"
 
 int windowWidth = 800, windowHeight = 600;
@@ -78,7 +79,9 @@ bool createWindow(const char* title, bool fixedMode) {
         return fail("cannot create the window");
     if (!windowBackend.createContext()) return fail("cannot create an OpenGL context");
     setWindowIcon();
+    startupMoments.musicOpening = StartupMoments::now();
     showStart.openMusic();
+    startupMoments.musicOpened = StartupMoments::now();
     windowBackend.showWindow();
     readDrawableSize();
     if (!showStart.startPipeline()) return fail("OpenGL 2.0 is not available");
