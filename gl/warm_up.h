@@ -8,7 +8,8 @@
 // It leaves no trace: each render target (and the window's back buffer) is
 // saved before the warm-up draws into it and put back exactly afterwards,
 // and the GL state (enabled capabilities, blending, bindings, current
-// program, viewport, matrices, client arrays, the programs' sampler units)
+// program, viewport, matrices, client arrays) is what it was before; the
+// programs. samplers are back on unit 0, where linking put them.
 // is what it was before.
 #pragma once
 
