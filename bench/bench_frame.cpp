@@ -131,8 +131,8 @@ constexpr int showOrder[14] = {0, 1, 2, 3, 13, 9, 4, 8, 7, 5, 6, 10, 11, 12};
 // meets for the first time, such as llvmpipe compiling a shader variant for
 // a new combination of state), then `framesPerType` frames.
 void benchSceneTypes(int framesPerType) {
-    std::printf("scene  first ms  median ms  worst/median  layers ms  chain ms   (median of %d frames after the "
-                "scene's first)\n",
+    std::printf("scene  first ms  median ms  worst/median  layers ms  chain ms  first-frame allocations   (median "
+                "of %d frames after the scene's first)\n",
                 framesPerType);
     long allocationsInFirst = 0, allocationsAfterFirst = 0;
     double worstRatio = 0.0;
@@ -144,6 +144,7 @@ void benchSceneTypes(int framesPerType) {
         const double first = timedMs([] { renderFrame(); });
         countingAllocations = false;
         swapCaptureBuffers();
+        const long allocationsThisFirst = allocationCount;
         allocationsInFirst += allocationCount;
         allocationCount = 0;
         std::vector<double> frame, layers, chain;
@@ -166,8 +167,8 @@ void benchSceneTypes(int framesPerType) {
             worstRatio = ratio;
             worstType = type;
         }
-        std::printf("%5d  %8.1f  %9.1f  %12.2f  %9.1f  %8.1f\n", type, first, median(frame), ratio, median(layers),
-                    median(chain));
+        std::printf("%5d  %8.1f  %9.1f  %12.2f  %9.1f  %8.1f  %23ld\n", type, first, median(frame), ratio,
+                    median(layers), median(chain), allocationsThisFirst);
     }
     std::printf("worst frame / median over all scene types: %.2f (scene type %d)\n", worstRatio, worstType);
     std::printf("heap allocations on the drawing thread: %ld in the 14 first frames, %ld in the %d frames after "

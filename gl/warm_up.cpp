@@ -1,13 +1,15 @@
 #include "gl/warm_up.h"
 
-#include "effects/solid_mesh.h"
-#include "effects/star_mesh.h"
+#include "director/layers.h"
+#include "effects/console_frame.h"
+#include "effects/text_layers.h"
 #include "gl/gl_api.h"
 #include "gl/gpu_registry.h"
 #include "gl/layer_state.h"
 #include "gl/pipeline.h"
 #include "gl/screen_helpers.h"
 #include "shell/screen.h"
+#include "shell/statistics_overlay.h"
 
 namespace {
 
@@ -76,69 +78,50 @@ void drawProgram(const ProgramDraw& d) {
     d.program->unuse();
 }
 
-// The fixed-function layers, one draw for each state they draw with and
-// each kind of picture and vertex array they draw from.
-const GLint pixelQuad[8] = {2, 0, 0, 0, 0, 2, 2, 2};
-const float floatQuad[8] = {2, 0, 0, 0, 0, 2, 2, 2};
-const float texCoords[8] = {1, 1, 1, 0, 0, 0, 0, 1};
+// The pictures, drawn as opaque whole-screen quads: which of them a frame
+// draws depends on the scene.
+constexpr LayerState opaquePicture{.blending = false};
+const float pictureTexCoords[8] = {1, 1, 1, 0, 0, 0, 0, 1};
 
-constexpr LayerState opaqueTextured{.blending = false};
-constexpr LayerState opaqueFlat{.texturing = false, .blending = false};
-constexpr LayerState solidLayer{
-    .texturing = false, .blendFunction = squaredColourBlend, .colourArray = true, .fog = true};
-constexpr LayerState sloganLayer{.blendFunction = squaredColourBlend};
-constexpr LayerState starLayer{.texturing = false, .blendFunction = additiveBlend};
-constexpr LayerState starOutlineLayer{.texturing = false, .blendFunction = additiveBlend, .frontPolygonMode = GL_LINE};
-constexpr LayerState glyphLayer{.blendFunction = additiveBlend};
-
-void drawPixelQuad(const LayerState& state, GLuint texture) {
-    applyLayerState(state);
+void drawPicture(GLuint texture) {
+    applyLayerState(opaquePicture);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glVertexPointer(2, GL_INT, 0, pixelQuad);
-    glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
+    glVertexPointer(2, GL_INT, 0, screenLayout.screenQuad);
+    glTexCoordPointer(2, GL_FLOAT, 0, pictureTexCoords);
     glLoadIdentity();
     glDrawArrays(GL_QUADS, 0, 4);
+    applyLayerState(betweenLayers);
 }
 
-// Pictures, rectangles, the solid, slogan, star, console and crash texts and
-// the statistics, as the frame draws them (line smoothing is on in every
-// frame), into the scene's target.
+// The fixed-function layers into the scene's target, with the frame's
+// line settings. The layers draw themselves: the software renderer keys
+// its code on more than a layer's state, and small imitations of the
+// console frame and the star, with their states, were seen to leave code
+// for the scene's first frame. Each of these layers only reads the show's
+// state. The raster bars are left out, since drawing them moves their
+// random generator on; they draw as the console frame's rectangles do.
 void drawLayers() {
     glEnable(GL_LINE_SMOOTH);
     glLineWidth(3.0f);
-    glColor3f(1.0f, 1.0f, 1.0f);
     setProjection(Projection::Pixels);
-    for (GLuint picture : {titleTexture, logoTexture, emblemTexture, fontTexture}) drawPixelQuad(opaqueTextured, picture);
-    applyLayerState(opaqueFlat);
-    drawRect(0, 0, 2, 2);  // raster bars, console frame, crash box
+    for (GLuint picture : {titleTexture, logoTexture, emblemTexture}) drawPicture(picture);
 
     setProjection(Projection::Perspective);
-    applyLayerState(solidLayer);
-    glVertexPointer(3, GL_FLOAT, 0, solidMesh.positions);
-    glColorPointer(4, GL_FLOAT, 0, solidMesh.colours);
-    glTexCoordPointer(2, GL_FLOAT, 0, solidMesh.positions);
-    glLoadIdentity();
-    glTranslatef(0.0f, 0.0f, -16.0f);
-    glDrawArrays(GL_TRIANGLES, 0, solidVertexCount);
-    applyLayerState(sloganLayer);
     glBindTexture(GL_TEXTURE_2D, fontTexture);
-    glVertexPointer(2, GL_FLOAT, 0, floatQuad);
-    glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
-    glLoadIdentity();
-    glTranslatef(0.0f, 0.0f, -16.0f);
-    glDrawArrays(GL_QUADS, 0, 4);
+    drawSolid();
+    drawSlogan();
 
     setProjection(Projection::Pixels);
-    for (const LayerState* star : {&starLayer, &starOutlineLayer}) {
-        applyLayerState(*star);
-        glVertexPointer(2, GL_FLOAT, 0, starMesh.vertices);
-        glTexCoordPointer(2, GL_FLOAT, 0, starMesh.vertices);
-        glLoadIdentity();
-        glTranslatef(16.0f, 16.0f, 0.0f);
-        glDrawArrays(GL_TRIANGLES, 0, starVertexCount);
-    }
-    drawPixelQuad(glyphLayer, fontTexture);
-    applyLayerState(betweenLayers);
+    // Twice: the renderer makes code for a fill that follows the wide smooth
+    // outline only when it meets one, and in the show every star but the
+    // first follows the outline of the star before.
+    drawStar();
+    drawStar();
+    drawConsoleFrame();
+    drawConsoleText();
+    drawCrashBox(0.0f);  // lit at a scene age of 0
+    drawCrashText();
+    drawStatistics();
 }
 
 // Saves the target's pixels into `store` (at least as large) on
@@ -209,7 +192,7 @@ void warmUpPipeline() {
         }
         if (target == dustTarget) {
             setProjection(Projection::Pixels);
-            drawPixelQuad(opaqueTextured, dustTexture);
+            drawPicture(dustTexture);
         }
         if (target == sceneTarget) drawLayers();
     }

@@ -8,9 +8,9 @@
 // It leaves no trace: each render target (and the window's back buffer) is
 // saved before the warm-up draws into it and put back exactly afterwards,
 // and the GL state (enabled capabilities, blending, bindings, current
-// program, viewport, matrices, client arrays) is what it was before; the
-// programs. samplers are back on unit 0, where linking put them.
-// is what it was before.
+// program, viewport, matrices, client arrays) is what it was before. The
+// programs' samplers are left on unit 0, where linking puts them: the
+// warm-up runs once, on freshly linked programs.
 #pragma once
 
 // Needs the render targets, programs and textures of startPipeline.

@@ -15,6 +15,7 @@
 #include "effects/star_mesh.h"
 #include "gl/gl_api.h"
 #include "gl/gpu_registry.h"
+#include "gl/layer_state.h"
 #include "gl/pipeline.h"
 #include "gl/screen_helpers.h"
 #include "gl/warm_up.h"
@@ -268,6 +269,25 @@ TEST_F(WarmUp, DrawsWithEveryProgramAndLeavesTheCurrentOne) {
     ASSERT_FALSE(usedPrograms.empty());
     EXPECT_EQ(usedPrograms.back(), copyProgram.program->program) << "the program current before is current again";
     ext::glUseProgram(0);
+}
+
+// The fixed-function layers the warm-up draws, each seen as it begins.
+std::vector<Layer> drawnLayers;
+void recordLayer(Layer layer, LayerMoment moment) {
+    if (moment == LayerMoment::During) drawnLayers.push_back(layer);
+}
+
+TEST_F(WarmUp, DrawsEveryFixedFunctionLayerButTheRasterBars) {
+    drawnLayers.clear();
+    layerObserver = recordLayer;
+    warmUpPipeline();
+    layerObserver = nullptr;
+    // The raster bars draw as the console frame does; the dust, background
+    // and picture layers are the warm-up's own draws.
+    const std::vector<Layer> expected = {Layer::Solid,        Layer::Slogan,      Layer::Star,
+                                         Layer::Star,         Layer::ConsoleFrame, Layer::ConsoleText,
+                                         Layer::CrashBox,     Layer::CrashText,   Layer::Statistics};
+    EXPECT_EQ(drawnLayers, expected);
 }
 
 }  // namespace
