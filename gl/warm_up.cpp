@@ -155,6 +155,12 @@ private:
 
 void warmUpPipeline() {
     const SavedGlState saved;
+    // The code is made whatever the draw covers; the scissor keeps the cost
+    // of running it to one block of 64 x 64 pixels (unset uniforms make some
+    // backgrounds run their longest). The renderer's code does not depend
+    // on the scissor.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 64, 64);
     // A store for one target's pixels at a time, of the targets' own kind,
     // so that putting the window back also warms the frame's last copy. It
     // leaves the registry as it found it.
