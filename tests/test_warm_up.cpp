@@ -90,6 +90,7 @@ StateList readState() {
     addIntegers(s, "program", GL_CURRENT_PROGRAM, 1);
     addIntegers(s, "framebuffer", GL_FRAMEBUFFER_BINDING_EXT, 1);
     addIntegers(s, "viewport", GL_VIEWPORT, 4);
+    addIntegers(s, "scissor box", GL_SCISSOR_BOX, 4);
     addIntegers(s, "matrix mode", GL_MATRIX_MODE, 1);
     addFloats(s, "projection", GL_PROJECTION_MATRIX, 16);
     addFloats(s, "modelview", GL_MODELVIEW_MATRIX, 16);
@@ -132,7 +133,7 @@ void setUnusualState() {
     glDisable(GL_BLEND);
     glBlendFunc(GL_DST_COLOR, GL_ZERO);
     glEnable(GL_SCISSOR_TEST);
-    glScissor(0, 0, W, H);
+    glScissor(1, 2, W - 3, H - 4);
     ext::glActiveTextureARB(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, logoTexture);
     ext::glActiveTextureARB(GL_TEXTURE0);
