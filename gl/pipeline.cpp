@@ -103,8 +103,8 @@ bool startPipeline() {
     setFixedState();
     loadTextures();
     moments.picturesLoaded = StartupMoments::now();
-    // The pre-roll counts from here: what follows (the programs and the
-    // warm-up) shortens its first second.
+    // The pre-roll counts from here, so the time the render targets, the
+    // programs and the warm-up take comes off it.
     frameTimer = new FrameTimer;
     fillSceneSwitchTimes();
     switchScene(sceneTypeTable[demoClock.sceneIndex]);
