@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <iterator>
 #include <fstream>
@@ -323,6 +324,65 @@ TEST(CaptureTool, VideoHasPictureAndMusicAndIsSilentWithoutMusic) {
     EXPECT_EQ(probeStreams(dir + "/silent.mkv").find("audio"), std::string::npos);
     EXPECT_NE(probeStreams(dir + "/silent.mkv").find("h264|video"), std::string::npos);
     EXPECT_EQ(listing(dir), "show.mp4\nsilent.mkv\n");
+}
+
+
+// The video's frames decoded back to RGB, top row first, as the PNGs are.
+std::vector<Picture> decodeVideo(const std::string& file, int width, int height) {
+    std::vector<Picture> frames;
+    std::FILE* p = ::popen(("ffmpeg -v error -nostdin -i '" + file +
+                            "' -map 0:v:0 -fps_mode passthrough -vf scale=in_color_matrix=bt709:in_range=tv"
+                            " -f rawvideo -pix_fmt rgb24 -")
+                               .c_str(),
+                           "r");
+    if (!p) return frames;
+    Picture frame{width, height, std::vector<uint8_t>(size_t(width) * size_t(height) * 3)};
+    while (std::fread(frame.rgb.data(), 1, frame.rgb.size(), p) == frame.rgb.size()) frames.push_back(frame);
+    ::pclose(p);
+    return frames;
+}
+
+double meanDifference(const Picture& a, const Picture& b) {
+    double sum = 0.0;
+    for (size_t i = 0; i < a.rgb.size(); ++i) sum += std::abs(int(a.rgb[i]) - int(b.rgb[i]));
+    return sum / double(a.rgb.size());
+}
+
+Picture upsideDown(const Picture& p) {
+    Picture flipped = p;
+    const size_t row = size_t(p.width) * 3;
+    for (int y = 0; y < p.height; ++y)
+        std::copy_n(p.rgb.begin() + std::ptrdiff_t(row * size_t(p.height - 1 - y)), row,
+                    flipped.rgb.begin() + std::ptrdiff_t(row * size_t(y)));
+    return flipped;
+}
+
+// The frames reach the encoder bottom row first and are flipped there: each
+// decoded frame is nearest to the PNG of its own frame, the right way up.
+// Frames 75 to 78 at 30 fps: raster bars that move from frame to frame.
+TEST(CaptureTool, VideoFramesAreUprightAndInOrder) {
+    if (findOnPath("ffmpeg").empty()) GTEST_SKIP() << "no ffmpeg";
+    std::string dir = scratchDirectory("video-frames");
+    const auto range = with(smallShow, {"--from", "2.5", "--frames", "4"});
+    ASSERT_EQ(runCaptureTool(with(range, {"-o", dir + "/f_%d.png"})).exitCode, 0);
+    ASSERT_EQ(runCaptureTool(with(range, {"-o", dir + "/v.mkv"})).exitCode, 0);
+    std::vector<Picture> video = decodeVideo(dir + "/v.mkv", 128, 96);
+    ASSERT_EQ(video.size(), 4u);
+    for (size_t i = 0; i < video.size(); ++i) {
+        const double own = meanDifference(video[i], readPng(dir + "/f_" + std::to_string(75 + i) + ".png"));
+        // H.264 with half-size colour keeps a small picture with sharp bars
+        // within about 7 levels; upside down it is 30 to 40 off, another
+        // frame 16 to 25.
+        EXPECT_LT(own, 10.0) << "frame " << 75 + i;
+        EXPECT_GT(meanDifference(video[i], upsideDown(readPng(dir + "/f_" + std::to_string(75 + i) + ".png"))),
+                  2.0 * own + 4.0)
+            << "frame " << 75 + i << " upside down";
+        for (size_t j = 0; j < video.size(); ++j) {
+            if (j == i) continue;
+            EXPECT_LT(own, meanDifference(video[i], readPng(dir + "/f_" + std::to_string(75 + j) + ".png")))
+                << "video frame " << 75 + i << " looks like PNG frame " << 75 + j;
+        }
+    }
 }
 
 }  // namespace

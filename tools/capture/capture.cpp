@@ -1,6 +1,5 @@
 #include "tools/capture/capture.h"
 
-#include <chrono>
 #include <csignal>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include "tools/capture/progress.h"
 #include "tools/capture/readback.h"
 #include "tools/capture/soundtrack.h"
+#include "tools/capture/stopwatch.h"
 #include "tools/capture/video_sink.h"
 
 constexpr double finalSceneHold = 4.0;  // seconds of the crash screen after the music stops
@@ -64,13 +64,13 @@ static void pressKeys(const std::vector<KeyPress>& keys, Rational rate, int64_t 
         if (firstFrameAtOrAfter(k.time, rate) == frame) keyDown[k.code] = 1;
 }
 
-static double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-static bool collectInto(FrameReadback& readback, FrameSink& sink, std::string& error) {
+static bool collectInto(FrameReadback& readback, FrameSink& sink, FrameRun& run, std::string& error) {
+    auto start = stopwatchNow();
     uint8_t* buffer = sink.acquire();
+    run.handOverSeconds += secondsSince(start);
+    start = stopwatchNow();
     int64_t frame = readback.collect(buffer);
+    run.collectSeconds += secondsSince(start);
     if (frame < 0) {
         error = "the OpenGL driver could not map a read-back frame";
         return false;
@@ -92,7 +92,9 @@ bool runFrames(const FramePlan& plan, const std::vector<KeyPress>& keys, FrameSi
         }
         captureClock.frame = frame;
         pressKeys(keys, captureClock.rate, frame);
+        auto drawStart = stopwatchNow();
         renderFrame();
+        run.drawSeconds += secondsSince(drawStart);
         run.rendered = frame + 1;
         if (keyDown[keyEscape]) {
             // The live loop ends here without showing the frame.
@@ -100,26 +102,24 @@ bool runFrames(const FramePlan& plan, const std::vector<KeyPress>& keys, FrameSi
             handleKeys();
             break;
         }
-        auto readbackStart = std::chrono::steady_clock::now();
         if (sink && plan.writes(frame)) {
+            auto requestStart = stopwatchNow();
             readback.request(frame);
+            run.requestSeconds += secondsSince(requestStart);
             if (run.firstWritten < 0) run.firstWritten = frame;
             run.lastWritten = frame;
         }
         // The previous frame's pixels are ready by now.
         while (ok && sink && readback.pending() && (readback.pending() > 1 || !plan.writes(frame)))
-            ok = collectInto(readback, *sink, error);
-        if (sink) run.readbackSeconds += secondsSince(readbackStart);
+            ok = collectInto(readback, *sink, run, error);
+        auto swapStart = stopwatchNow();
         swapCaptureBuffers();
+        run.drawSeconds += secondsSince(swapStart);
         handleKeys();
         if (progress) progress->update(frame + 1);
     }
-    auto drainStart = std::chrono::steady_clock::now();
-    while (ok && sink && readback.pending()) ok = collectInto(readback, *sink, error);
-    if (sink) {
-        run.readbackSeconds += secondsSince(drainStart);
-        readback.close();
-    }
+    while (ok && sink && readback.pending()) ok = collectInto(readback, *sink, run, error);
+    if (sink) readback.close();
     return ok;
 }
 

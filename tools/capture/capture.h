@@ -31,7 +31,11 @@ struct FrameRun {
     int64_t firstWritten = -1, lastWritten = -1;
     bool escaped = false;                // an Escape key ended the run
     bool interrupted = false;            // a signal ended it
-    double readbackSeconds = 0.0;        // spent on the drawing thread reading back and handing over
+    // Seconds on the drawing thread, by stage, summed over the frames.
+    double drawSeconds = 0.0;            // the frame function and the buffer swap
+    double requestSeconds = 0.0;         // starting a frame's readback
+    double collectSeconds = 0.0;         // waiting for its pixels and copying them out
+    double handOverSeconds = 0.0;        // waiting for a free sink buffer: the writers are behind
 };
 
 // Draws frames 0 to plan.lastFrame(), presses the keys on their frames and,

@@ -14,5 +14,6 @@ std::string findOnPath(const char* name);
 // start.
 pid_t startProgram(const std::vector<std::string>& args, bool pipeInput, int& inputFd);
 
-// Waits for the program; true when it exited with 0.
-bool waitForProgram(pid_t pid);
+// Waits for the program; true when it exited with 0. `cpuSeconds`, when
+// given, receives the user and system time the program used.
+bool waitForProgram(pid_t pid, double* cpuSeconds = nullptr);

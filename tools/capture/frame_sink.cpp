@@ -1,9 +1,11 @@
 #include "tools/capture/frame_sink.h"
 
+#include "tools/capture/readback.h"
+
 FrameSink::FrameSink(int width, int height, int workers, int depth)
     : width_(width), height_(height), workerCount_(workers), buffers_(size_t(depth)) {
     for (auto& b : buffers_) {
-        b.resize(size_t(width) * size_t(height) * 4);
+        b.resize(readbackFrameBytes(width, height));
         free_.push_back(b.data());
     }
 }
@@ -35,14 +37,14 @@ uint8_t* FrameSink::acquire() {
     return b;
 }
 
-void FrameSink::submit(int64_t frame, uint8_t* rgba) {
+void FrameSink::submit(int64_t frame, uint8_t* rgb) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!error_.empty()) {
-            if (rgba != scratch_.data()) free_.push_back(rgba);
+            if (rgb != scratch_.data()) free_.push_back(rgb);
             return;
         }
-        queue_.emplace_back(frame, rgba);
+        queue_.emplace_back(frame, rgb);
     }
     changed_.notify_all();
 }
@@ -85,6 +87,17 @@ bool FrameSink::failed(std::string& error) {
     return true;
 }
 
+void FrameSink::addTimes(const SinkTimes& more) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    times_.writing += more.writing;
+    times_.encoderCpu += more.encoderCpu;
+}
+
+SinkTimes FrameSink::times() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return times_;
+}
+
 bool FrameSink::drain(std::string& error) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -106,18 +119,6 @@ void FrameSink::abandon() {
     }
     std::string ignored;
     drain(ignored);
-}
-
-void rgbaBottomUpToRgb(const uint8_t* rgba, int width, int height, uint8_t* rgb) {
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* from = rgba + size_t(height - 1 - y) * size_t(width) * 4;
-        uint8_t* to = rgb + size_t(y) * size_t(width) * 3;
-        for (int x = 0; x < width; ++x, from += 4, to += 3) {
-            to[0] = from[0];
-            to[1] = from[1];
-            to[2] = from[2];
-        }
-    }
 }
 
 namespace {

@@ -15,6 +15,12 @@
 
 #include "tools/capture/soundtrack.h"
 
+// Where a sink's time went, summed over its frames and workers, in CPU seconds.
+struct SinkTimes {
+    double writing = 0.0;     // compressing and writing files, or copying into the pipe to the encoder
+    double encoderCpu = 0.0;  // the encoder program's own CPU time, once it has ended
+};
+
 class FrameSink {
 public:
     FrameSink(int width, int height, int workers, int depth);
@@ -25,12 +31,12 @@ public:
     // Checks that the output can be written and starts the workers.
     virtual bool begin(std::string& error);
 
-    // A free frame buffer (width × height × 4 bytes), waiting for one if all
-    // are queued.
+    // A free frame buffer (readbackFrameBytes), waiting for one if all are
+    // queued.
     uint8_t* acquire();
 
-    // Queues a filled buffer: RGBA, bottom row first, as read back.
-    void submit(int64_t frame, uint8_t* rgba);
+    // Queues a filled buffer: packed RGB, bottom row first, as read back.
+    void submit(int64_t frame, uint8_t* rgb);
 
     // True once a worker has failed; `error` says why.
     bool failed(std::string& error);
@@ -44,11 +50,14 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
 
+    SinkTimes times();
+
 protected:
     // Runs in a worker thread; false (with `error`) stops the capture.
-    virtual bool write(int64_t frame, const uint8_t* rgba, std::string& error) = 0;
+    virtual bool write(int64_t frame, const uint8_t* rgb, std::string& error) = 0;
     bool drain(std::string& error);
     void fail(const std::string& error);
+    void addTimes(const SinkTimes& more);
 
     int width_, height_;
 
@@ -65,10 +74,8 @@ private:
     std::vector<uint8_t> scratch_;
     bool stopping_ = false;
     std::string error_;
+    SinkTimes times_;
 };
-
-// RGBA rows bottom first (as GL reads them) to RGB rows top first.
-void rgbaBottomUpToRgb(const uint8_t* rgba, int width, int height, uint8_t* rgb);
 
 // Takes the frames and drops them; for measuring the readback alone.
 std::unique_ptr<FrameSink> makeDiscardingSink(int width, int height);

@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include "tools/capture/output_file.h"
+#include "tools/capture/stopwatch.h"
 
 // zlib deflates PNG data at a third of the time of stb's own compressor, and
 // smaller; at level 3 a 1280 x 720 frame takes about 40 ms.
@@ -79,10 +80,9 @@ public:
     }
 
 protected:
-    bool write(int64_t frame, const uint8_t* rgba, std::string& error) override {
-        thread_local std::vector<uint8_t> rgb;
-        rgb.resize(size_t(width_) * size_t(height_) * 3);
-        rgbaBottomUpToRgb(rgba, width_, height_, rgb.data());
+    bool write(int64_t frame, const uint8_t* rgb, std::string& error) override {
+        SinkTimes spent;
+        double start = threadCpuSeconds();
         std::string name = pngFrameName(output_, frame, sequence_);
         std::string temporary = name + ".part";
         int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -98,7 +98,11 @@ protected:
             auto* t = static_cast<Target*>(context);
             if (t->ok) t->ok = writeAll(t->fd, data, size_t(size));
         };
-        int encoded = stbi_write_png_to_func(sink, &target, width_, height_, 3, rgb.data(), width_ * 3);
+        // The rows come bottom first: the encoder starts at the last one and
+        // steps back a row at a time, so nothing is copied to flip them.
+        const int stride = width_ * 3;
+        const uint8_t* topRow = rgb + size_t(height_ - 1) * size_t(stride);
+        int encoded = stbi_write_png_to_func(sink, &target, width_, height_, 3, topRow, -stride);
         bool ok = encoded != 0 && target.ok;
         if (::close(fd) != 0) ok = false;
         if (ok && std::rename(temporary.c_str(), name.c_str()) != 0) ok = false;
@@ -106,6 +110,8 @@ protected:
             error = "cannot write " + errnoText(name);
             ::unlink(temporary.c_str());
         }
+        spent.writing = threadCpuSeconds() - start;
+        addTimes(spent);
         return ok;
     }
 

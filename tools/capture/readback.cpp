@@ -57,10 +57,13 @@ void FrameReadback::request(int64_t frame) {
     frames_[head_] = frame;
     GLint alignment = 4;
     glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
     gl.bindBuffer(GL_PIXEL_PACK_BUFFER, buffers_[head_]);
-    // RGBA with four-byte rows is the copy that drivers do fastest.
-    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    // Packed RGB is what both writers take, rows still bottom first (PNG
+    // rows are walked backwards, and ffmpeg flips the video); Mesa reads it
+    // as fast as RGBA, and a quarter fewer bytes go through the queue and
+    // the pipe.
+    glReadPixels(0, 0, width_, height_, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
     gl.bindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, alignment);
     head_ = (head_ + 1) % slots;

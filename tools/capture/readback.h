@@ -3,8 +3,12 @@
 // after frame n + 1 has been drawn, so the copy overlaps the next frame's
 // work on drivers that read asynchronously.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+// The size of one read-back frame.
+inline size_t readbackFrameBytes(int width, int height) { return size_t(width) * size_t(height) * 3; }
 
 class FrameReadback {
 public:
@@ -18,12 +22,13 @@ public:
 
     int pending() const { return count_; }  // frames requested, not yet collected
 
-    // Copies the oldest requested frame, bottom row first, as RGBA bytes
-    // (width × height × 4) into `destination`; returns its frame number, or
-    // -1 when the driver could not map the buffer.
+    // Copies the oldest requested frame, bottom row first, as RGB bytes with
+    // no padding between rows (width × height × 3) into `destination`;
+    // returns its frame number, or -1 when the driver could not map the
+    // buffer.
     int64_t collect(uint8_t* destination);
 
-    size_t frameBytes() const { return size_t(width_) * size_t(height_) * 4; }
+    size_t frameBytes() const { return readbackFrameBytes(width_, height_); }
 
 private:
     static constexpr int slots = 2;

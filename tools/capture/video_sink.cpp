@@ -8,7 +8,9 @@
 
 #include "tools/capture/child_process.h"
 #include "tools/capture/output_file.h"
+#include "tools/capture/readback.h"
 #include "tools/capture/soundtrack.h"
+#include "tools/capture/stopwatch.h"
 
 static const char* containerFormat(const std::string& output) {
     std::string ext = output.substr(output.size() - 4);
@@ -39,7 +41,9 @@ public:
             ffmpeg_, "-hide_banner", "-loglevel", "error", "-y",
             "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size,
             "-framerate", formatRational(rate_), "-i", "pipe:0",
-            "-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p",
+            // The frames arrive bottom row first, as GL reads them; the flip
+            // only points the scaler at the rows the other way round.
+            "-vf", "vflip,scale=out_color_matrix=bt709:out_range=tv,format=yuv420p",
             "-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
             "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
             "-f", containerFormat(output_), pictureFile_};
@@ -69,21 +73,23 @@ public:
     }
 
 protected:
-    bool write(int64_t, const uint8_t* rgba, std::string& error) override {
-        rgb_.resize(size_t(width_) * size_t(height_) * 3);
-        rgbaBottomUpToRgb(rgba, width_, height_, rgb_.data());
-        if (!writeAll(pipe_, rgb_.data(), rgb_.size())) {
-            error = "ffmpeg stopped taking frames";
-            return false;
-        }
-        return true;
+    bool write(int64_t, const uint8_t* rgb, std::string& error) override {
+        SinkTimes spent;
+        double start = threadCpuSeconds();
+        bool ok = writeAll(pipe_, rgb, readbackFrameBytes(width_, height_));
+        spent.writing = threadCpuSeconds() - start;
+        addTimes(spent);
+        if (!ok) error = "ffmpeg stopped taking frames";
+        return ok;
     }
 
 private:
     bool closePicture() {
         if (pipe_ >= 0) ::close(pipe_);
         pipe_ = -1;
-        bool ok = ffmpegPid_ != 0 && waitForProgram(ffmpegPid_);
+        SinkTimes spent;
+        bool ok = ffmpegPid_ != 0 && waitForProgram(ffmpegPid_, &spent.encoderCpu);
+        addTimes(spent);
         ffmpegPid_ = 0;
         return ok;
     }
@@ -125,7 +131,6 @@ private:
     std::string pictureFile_, soundFile_, muxedFile_;
     pid_t ffmpegPid_ = 0;
     int pipe_ = -1;
-    std::vector<uint8_t> rgb_;
 };
 }  // namespace
 
