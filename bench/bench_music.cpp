@@ -5,7 +5,8 @@
 //   bench_music FILE [ROUNDS]
 //
 // Prints the best and the worst of ROUNDS openings (default 5) and the peak
-// resident size (from getrusage) at the end.
+// resident size (from getrusage) at the end, after the last stream has
+// played a while.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -31,16 +32,24 @@ double steadySeconds() {
 double timeToFirstSound(const char* path) {
     StreamMixer mixer(rate, &steadySeconds, false);
     double start = steadySeconds();
-    DecodedAudio audio = decodeMp3File(path, rate);
-    if (audio.failure != DecodeFailure::None) return -1.0;
-    StreamId stream = mixer.add(std::move(audio.samples), true);
+    OpenedMusic music = openMp3Stream(path, rate, true);
+    if (music.failure != DecodeFailure::None) return -1.0;
+    StreamId stream = mixer.add(std::move(music.source));
     mixer.play(stream);
     std::vector<int16_t> buffer(1024 * 2);
     for (int attempt = 0; attempt < 100000; ++attempt) {
         std::fill(buffer.begin(), buffer.end(), 0);
         mixer.fill(buffer.data(), 1024, 2048);
-        if (std::any_of(buffer.begin(), buffer.end(), [](int16_t s) { return s != 0; }))
-            return steadySeconds() - start;
+        if (std::any_of(buffer.begin(), buffer.end(), [](int16_t s) { return s != 0; })) {
+            double seconds = steadySeconds() - start;
+            // Ten seconds of sound drawn at full speed: the decoder's
+            // memory is what it is while it plays.
+            for (int taken = 0; taken < 10 * rate; taken += 1024) {
+                mixer.fill(buffer.data(), 1024, 2048);
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+            }
+            return seconds;
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return -1.0;
