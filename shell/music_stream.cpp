@@ -105,7 +105,9 @@ void musicSetVolume(float volume) {
 
 bool musicPlay(MusicHandle stream) {
     StreamMixer* streams = mixer();
-    return streams && streams->play(stream);
+    if (!streams || !streams->play(stream)) return false;
+    if (output->device) output->device->resume();
+    return true;
 }
 
 int64_t musicPositionBytes(MusicHandle stream) {
@@ -116,7 +118,10 @@ int64_t musicPositionBytes(MusicHandle stream) {
 
 bool musicStop(MusicHandle stream) {
     StreamMixer* streams = mixer();
-    return streams && streams->stop(stream);
+    if (!streams || !streams->stop(stream)) return false;
+    // The device would still play the buffers it holds.
+    if (output->device && !streams->anyPlaying()) output->device->halt();
+    return true;
 }
 
 bool musicFree(MusicHandle stream) {
