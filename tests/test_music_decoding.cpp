@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,10 +36,30 @@ std::vector<int16_t> ramp(int64_t first, int64_t frames) {
     return samples;
 }
 
-TEST(FrameRing, HandsOnEveryFrameInOrderAcrossItsWrapAndNeverWaits) {
+TEST(FrameRing, AnEmptyRingGivesNothingAtOnce) {
+    // The output's thread reads; should it wait for frames, this test
+    // leaves it waiting (and the ring alive) rather than hang.
+    auto* ring = new FrameRing(1000);
+    auto returned = std::make_shared<std::atomic<int>>(-1);
+    std::thread reader([ring, returned] {
+        int16_t out[20];
+        *returned = ring->read(out, 10);
+    });
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (*returned < 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (*returned < 0) {
+        reader.detach();
+        FAIL() << "the read waits for the writer";
+    }
+    reader.join();
+    EXPECT_EQ(*returned, 0);
+    delete ring;
+}
+
+TEST(FrameRing, HandsOnEveryFrameInOrderAcrossItsWrap) {
     FrameRing ring(1000);
     std::vector<int16_t> out(2 * 1000);
-    EXPECT_EQ(ring.read(out.data(), 10), 0) << "empty: nothing, at once";
     int64_t written = 0, taken = 0;
     // Uneven writes and reads walk the ring round several times.
     for (int round = 0; round < 20; ++round) {
