@@ -247,7 +247,7 @@ private:
     void decodeChunk() {
         int64_t wanted = std::min(chunkFrames, length_ - passFrame_);
         int64_t got = 0;
-        while (!decoderEnded_ && got == 0) {
+        while (wanted > 0 && !decoderEnded_ && got == 0) {
             size_t bytes = 0;
             int result = mpg123_read(decoder_.get(), chunk_, static_cast<size_t>(wanted) * 4, &bytes);
             got = static_cast<int64_t>(bytes / 4);
@@ -305,7 +305,7 @@ OpenedMusic openStream(int rate, bool loop, Mp3Stream::InputOpener openInput) {
 OpenedMusic openMemoryStream(const uint8_t* bytes, size_t size, int rate) {
     return openStream(rate, false, [bytes, size](ByteInput& input) {
         input.bytes = bytes;
-        input.size = size;
+        input.size = std::min(size, maxMusicFileBytes); // as much as a file gives
         return std::string();
     });
 }
