@@ -1,16 +1,101 @@
+// The MP3 decoder of the Linux build: libmpg123 on a thread of its own per
+// stream, decoding a couple of seconds ahead of the output into a ring of
+// frames. The whole-file calls read such a stream to its end.
 #include "shell/mp3_decoder.h"
 
+#include <fcntl.h>
 #include <mpg123.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
-#include <memory>
+#include <functional>
+#include <future>
 #include <mutex>
+#include <thread>
 
+#include "shell/frame_ring.h"
 #include "shell/music_file.h"
 
 namespace {
+
+// How far the decoder runs ahead of the output, and how much it decodes at
+// a time.
+constexpr int ringSeconds = 2;
+constexpr int64_t chunkFrames = 4096;
+
+// The compressed bytes: a file read through stdio's buffer, or bytes in
+// memory. libmpg123 reads both through the same two calls.
+struct ByteInput {
+    std::FILE* file = nullptr;
+    const unsigned char* bytes = nullptr;
+    size_t size = 0; // what may be read: the bytes, or the file up to maxMusicFileBytes
+    size_t offset = 0;
+
+    ~ByteInput() {
+        if (file) std::fclose(file);
+    }
+};
+
+mpg123_ssize_t readInput(void* handle, void* buffer, size_t count) {
+    auto* input = static_cast<ByteInput*>(handle);
+    size_t wanted = std::min(count, input->size - input->offset);
+    size_t got = 0;
+    if (input->file) {
+        got = std::fread(buffer, 1, wanted, input->file);
+    } else if (wanted > 0) { // memcpy may not be given the null of an empty input
+        std::memcpy(buffer, input->bytes + input->offset, wanted);
+        got = wanted;
+    }
+    input->offset += got;
+    return static_cast<mpg123_ssize_t>(got);
+}
+
+off_t seekInput(void* handle, off_t offset, int whence) {
+    auto* input = static_cast<ByteInput*>(handle);
+    off_t base = whence == SEEK_SET ? 0
+               : whence == SEEK_CUR ? static_cast<off_t>(input->offset)
+                                    : static_cast<off_t>(input->size);
+    off_t target = base + offset;
+    if (target < 0 || target > static_cast<off_t>(input->size)) return -1;
+    if (input->file && fseeko(input->file, target, SEEK_SET) != 0) return -1;
+    input->offset = static_cast<size_t>(target);
+    return target;
+}
+
+std::string openFileInput(const std::string& path, ByteInput& input) {
+    if (std::string reason = openMusicFile(path.c_str(), input.file); !reason.empty()) return reason;
+    if (fseeko(input.file, 0, SEEK_END) != 0) return "cannot seek";
+    off_t size = ftello(input.file);
+    if (size < 0 || fseeko(input.file, 0, SEEK_SET) != 0) return "cannot seek";
+    input.size = std::min(static_cast<size_t>(size), maxMusicFileBytes);
+    return {};
+}
+
+// libmpg123 1.31 writes some notes on damaged input to standard error with
+// a plain fprintf, whatever MPG123_QUIET says (Layer II's "Truncating stereo
+// boundary to sideband limit." is one). Standard error belongs to the whole
+// process, so the decoder's thread takes a private copy of the descriptor
+// table and points its own descriptor 2 at /dev/null: the notes go nowhere
+// while every other thread still reaches the real standard error. The copy's
+// other descriptors are closed, so that it keeps no file or socket open
+// behind the program's back. The thread itself never reports anything.
+void sendLibraryNotesNowhere() {
+    if (unshare(CLONE_FILES) != 0) return;
+    close_range(3, ~0U, 0);
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0) {
+        close(STDERR_FILENO);
+        return;
+    }
+    if (null != STDERR_FILENO) {
+        dup2(null, STDERR_FILENO);
+        close(null);
+    }
+}
 
 struct HandleDeleter {
     void operator()(mpg123_handle* handle) const {
@@ -20,47 +105,13 @@ struct HandleDeleter {
 };
 using Mpg123Handle = std::unique_ptr<mpg123_handle, HandleDeleter>;
 
-DecodedAudio failed(DecodeFailure failure, std::string reason) {
-    DecodedAudio audio;
-    audio.failure = failure;
-    audio.reason = std::move(reason);
-    return audio;
-}
-
-// The whole file in memory: libmpg123 reads byte by byte while it looks for
-// a frame, which is cheap here and would be a system call each on a file.
-struct MemoryFile {
-    std::vector<unsigned char> bytes;
-    size_t offset = 0;
-};
-
-mpg123_ssize_t readMemory(void* handle, void* buffer, size_t count) {
-    auto* file = static_cast<MemoryFile*>(handle);
-    size_t available = std::min(count, file->bytes.size() - file->offset);
-    // An empty file has no data pointer at all, and memcpy may not be given null.
-    if (available > 0) std::memcpy(buffer, file->bytes.data() + file->offset, available);
-    file->offset += available;
-    return static_cast<mpg123_ssize_t>(available);
-}
-
-off_t seekMemory(void* handle, off_t offset, int whence) {
-    auto* file = static_cast<MemoryFile*>(handle);
-    off_t base = whence == SEEK_SET ? 0
-               : whence == SEEK_CUR ? static_cast<off_t>(file->offset)
-                                    : static_cast<off_t>(file->bytes.size());
-    off_t target = base + offset;
-    if (target < 0 || target > static_cast<off_t>(file->bytes.size())) return -1;
-    file->offset = static_cast<size_t>(target);
-    return target;
-}
-
 Mpg123Handle newDecoder(int rate) {
     static std::once_flag initialised;
     std::call_once(initialised, [] { mpg123_init(); });
     int error = MPG123_OK;
     Mpg123Handle handle(mpg123_new(nullptr, &error));
     if (!handle) return handle;
-    // Damaged input must not print libmpg123's notes on standard error.
+    // The notes that libmpg123 does let a flag silence.
     mpg123_param(handle.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
     // One allowed output format makes libmpg123 resample other rates and
     // duplicate mono, so every file plays at its own speed.
@@ -69,44 +120,224 @@ Mpg123Handle newDecoder(int rate) {
     return handle;
 }
 
+struct Opening {
+    DecodeFailure failure = DecodeFailure::None;
+    std::string reason;
+};
+
+// One stream's decoder. Its thread opens the input, learns the exact length
+// by scanning every frame header, and then keeps the ring full, starting
+// over at the end of a looping stream. Should the decoder stop short of the
+// length (damage), the rest of the pass is silence, so that every pass has
+// the length announced at the start.
+class Mp3Stream final : public PcmSource {
+public:
+    using InputOpener = std::function<std::string(ByteInput&)>;
+
+    Mp3Stream(int rate, bool loop) : ring_(int64_t{rate} * ringSeconds), rate_(rate), loop_(loop) {}
+
+    ~Mp3Stream() override {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    // Starts the thread and waits until it knows the length or has failed.
+    Opening start(InputOpener openInput) {
+        std::promise<Opening> opened;
+        std::future<Opening> result = opened.get_future();
+        thread_ = std::thread([this, openInput = std::move(openInput), opened = std::move(opened)]() mutable {
+            run(openInput, opened);
+        });
+        return result.get();
+    }
+
+    int64_t lengthFrames() const override { return length_; }
+    bool loops() const override { return loop_; }
+    int read(int16_t* out, int frames) override { return ring_.read(out, frames); }
+
+    void restartAt(int64_t frame) override {
+        ring_.requestRestart(std::clamp<int64_t>(frame, 0, length_));
+        wake_.notify_one();
+    }
+
+private:
+    void run(const InputOpener& openInput, std::promise<Opening>& opened) {
+        sendLibraryNotesNowhere();
+        ByteInput input; // outlives the decoder, which reads from it
+        Opening opening = open(openInput, input);
+        bool playable = opening.failure == DecodeFailure::None;
+        if (!playable) decoder_.reset();
+        opened.set_value(std::move(opening));
+        if (!playable) return;
+        while (waitForWork()) {
+            int64_t frame = 0;
+            if (ring_.takeRestart(frame)) seekTo(frame);
+            if (!finished_ && ring_.room() >= chunkFrames) decodeChunk();
+        }
+        decoder_.reset();
+    }
+
+    Opening open(const InputOpener& openInput, ByteInput& input) {
+        if (std::string reason = openInput(input); !reason.empty()) return {DecodeFailure::Unreadable, reason};
+        if (std::string reason = startDecoder(input); !reason.empty()) return {DecodeFailure::NoAudio, reason};
+        input_ = &input;
+        // The length comes from a second decoder that reads every frame
+        // header (not the audio): scanning with the one that plays would
+        // move its resampler off the phase that a fresh start has.
+        const int64_t longest = int64_t{rate_} * 60 * maxDecodedMinutes;
+        length_ = std::min(scannedLength(openInput), longest);
+        if (length_ <= 0) return {DecodeFailure::NoAudio, "no MP3 audio found"};
+        // A file whose frames yield no sound at all does not play.
+        decodeChunk();
+        if (silentPass_) return {DecodeFailure::NoAudio, "no MP3 audio found"};
+        return {};
+    }
+
+    // A decoder at the start of `input`; "" or why it cannot start.
+    std::string startDecoder(ByteInput& input) {
+        decoder_ = newDecoder(rate_);
+        if (!decoder_) return "the decoder could not start";
+        if (seekInput(&input, 0, SEEK_SET) != 0 ||
+            mpg123_replace_reader_handle(decoder_.get(), &readInput, &seekInput, nullptr) != MPG123_OK ||
+            mpg123_open_handle(decoder_.get(), &input) != MPG123_OK)
+            return mpg123_strerror(decoder_.get());
+        long formatRate = 0;
+        int channels = 0;
+        int encoding = 0;
+        if (mpg123_getformat(decoder_.get(), &formatRate, &channels, &encoding) != MPG123_OK)
+            return "no MP3 audio found";
+        return {};
+    }
+
+    // The gapless length in output frames, or 0.
+    int64_t scannedLength(const InputOpener& openInput) {
+        ByteInput input;
+        if (!openInput(input).empty()) return 0;
+        Mpg123Handle scanner = newDecoder(rate_);
+        if (!scanner || mpg123_replace_reader_handle(scanner.get(), &readInput, &seekInput, nullptr) != MPG123_OK ||
+            mpg123_open_handle(scanner.get(), &input) != MPG123_OK || mpg123_scan(scanner.get()) != MPG123_OK)
+            return 0;
+        return std::max<int64_t>(0, mpg123_length(scanner.get()));
+    }
+
+    // True while the thread is to go on; waits a little when there is
+    // nothing to do, so that the ring is topped up a few times a buffer.
+    bool waitForWork() {
+        std::unique_lock lock(mutex_);
+        if (!quit_ && (finished_ || ring_.room() < chunkFrames))
+            wake_.wait_for(lock, std::chrono::milliseconds(5), [this] { return quit_; });
+        return !quit_;
+    }
+
+    void seekTo(int64_t frame) {
+        // The start is a fresh decoder, so that every pass of a loop gives
+        // the very samples of the first (a seek would resample in another
+        // phase); elsewhere libmpg123 seeks to the sample.
+        if (frame == 0) decoderEnded_ = !startDecoder(*input_).empty();
+        else decoderEnded_ = mpg123_seek(decoder_.get(), static_cast<off_t>(frame), SEEK_SET) < 0;
+        emptyReadsLeft_ = 10000;
+        passFrame_ = frame;
+        finished_ = false;
+    }
+
+    void decodeChunk() {
+        int64_t wanted = std::min(chunkFrames, length_ - passFrame_);
+        int64_t got = 0;
+        while (wanted > 0 && !decoderEnded_ && got == 0) {
+            size_t bytes = 0;
+            int result = mpg123_read(decoder_.get(), chunk_, static_cast<size_t>(wanted) * 4, &bytes);
+            got = static_cast<int64_t>(bytes / 4);
+            // A reader that keeps answering "nothing yet" must not hold the
+            // decoder; anything but more audio is the end or damage past
+            // which nothing more decodes.
+            emptyReadsLeft_ = got == 0 ? emptyReadsLeft_ - 1 : 10000;
+            if ((result != MPG123_OK && result != MPG123_NEW_FORMAT) || emptyReadsLeft_ == 0)
+                decoderEnded_ = true;
+        }
+        if (got == 0) {
+            std::memset(chunk_, 0, static_cast<size_t>(wanted) * 4);
+            got = wanted;
+        } else {
+            silentPass_ = false;
+        }
+        ring_.write(chunk_, got);
+        passFrame_ += got;
+        if (passFrame_ < length_) return;
+        if (loop_) seekTo(0);
+        else finished_ = true;
+    }
+
+    FrameRing ring_;
+    const int rate_;
+    const bool loop_;
+    int64_t length_ = 0; // written before the opener learns of it, then fixed
+
+    // The decoder's thread's own.
+    ByteInput* input_ = nullptr;
+    Mpg123Handle decoder_;
+    int16_t chunk_[chunkFrames * 2];
+    int64_t passFrame_ = 0;      // frames of this pass written to the ring
+    bool decoderEnded_ = false;  // the rest of the pass is silence
+    bool finished_ = false;      // a stream that does not loop has ended
+    bool silentPass_ = true;     // nothing decoded yet
+    int emptyReadsLeft_ = 10000;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool quit_ = false;
+    std::thread thread_;
+};
+
+OpenedMusic openStream(int rate, bool loop, Mp3Stream::InputOpener openInput) {
+    auto stream = std::make_unique<Mp3Stream>(rate, loop);
+    Opening opening = stream->start(std::move(openInput));
+    OpenedMusic opened;
+    opened.failure = opening.failure;
+    opened.reason = std::move(opening.reason);
+    if (opened.failure == DecodeFailure::None) opened.source = std::move(stream);
+    return opened;
+}
+
+OpenedMusic openMemoryStream(const uint8_t* bytes, size_t size, int rate) {
+    return openStream(rate, false, [bytes, size](ByteInput& input) {
+        input.bytes = bytes;
+        input.size = std::min(size, maxMusicFileBytes); // as much as a file gives
+        return std::string();
+    });
+}
+
+// Reads a stream that does not loop to its end.
+DecodedAudio decodeWhole(OpenedMusic opened) {
+    DecodedAudio audio;
+    audio.failure = opened.failure;
+    audio.reason = std::move(opened.reason);
+    if (!opened.source) return audio;
+    PcmSource& source = *opened.source;
+    audio.samples.resize(static_cast<size_t>(source.lengthFrames()) * 2);
+    int64_t done = 0;
+    while (done < source.lengthFrames()) {
+        int wanted = static_cast<int>(std::min<int64_t>(source.lengthFrames() - done, 1 << 20));
+        int got = source.read(audio.samples.data() + done * 2, wanted);
+        done += got;
+        // The decoder always gets on, with sound or with silence.
+        if (got == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return audio;
+}
+
 } // namespace
 
-DecodedAudio decodeMp3File(const char* path, int rate) {
-    MemoryFile file;
-    if (std::string reason = readMusicFile(path, file.bytes); !reason.empty())
-        return failed(DecodeFailure::Unreadable, reason);
+OpenedMusic openMp3Stream(const char* path, int rate, bool loop) {
+    std::string name = path ? path : "";
+    return openStream(rate, loop, [name](ByteInput& input) { return openFileInput(name, input); });
+}
 
-    Mpg123Handle decoder = newDecoder(rate);
-    if (!decoder) return failed(DecodeFailure::NoAudio, "the decoder could not start");
-    if (mpg123_replace_reader_handle(decoder.get(), &readMemory, &seekMemory, nullptr) != MPG123_OK ||
-        mpg123_open_handle(decoder.get(), &file) != MPG123_OK)
-        return failed(DecodeFailure::NoAudio, mpg123_strerror(decoder.get()));
+DecodedAudio decodeMp3File(const char* path, int rate) { return decodeWhole(openMp3Stream(path, rate, false)); }
 
-    long formatRate = 0;
-    int channels = 0;
-    int encoding = 0;
-    if (mpg123_getformat(decoder.get(), &formatRate, &channels, &encoding) != MPG123_OK)
-        return failed(DecodeFailure::NoAudio, "no MP3 audio found");
-
-    DecodedAudio audio;
-    const size_t chunkSamples = 16384;
-    const size_t maxSamples = static_cast<size_t>(rate) * 60 * maxDecodedMinutes * 2;
-    // A reader that keeps answering "nothing yet" must not hold the program.
-    int emptyReadsLeft = 10000;
-    while (audio.samples.size() < maxSamples && emptyReadsLeft > 0) {
-        size_t filled = audio.samples.size();
-        audio.samples.resize(filled + chunkSamples);
-        size_t bytes = 0;
-        int result = mpg123_read(decoder.get(), audio.samples.data() + filled,
-                                 chunkSamples * sizeof(int16_t), &bytes);
-        audio.samples.resize(filled + bytes / sizeof(int16_t));
-        emptyReadsLeft = bytes == 0 ? emptyReadsLeft - 1 : 10000;
-        if (result == MPG123_OK || result == MPG123_NEW_FORMAT) continue;
-        break; // the end, or damage past which nothing more decodes
-    }
-    // Whole stereo frames, and no more than the longest kept.
-    audio.samples.resize(std::min(audio.samples.size() / 2 * 2, maxSamples));
-    audio.samples.shrink_to_fit();
-    if (audio.samples.empty()) return failed(DecodeFailure::NoAudio, "no MP3 audio found");
-    return audio;
+DecodedAudio decodeMp3Memory(const uint8_t* bytes, size_t size, int rate) {
+    return decodeWhole(openMemoryStream(bytes, size, rate));
 }

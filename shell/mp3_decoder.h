@@ -1,10 +1,16 @@
-// Decodes a whole MP3 file with libmpg123 into 16-bit stereo at one rate.
-// The encoder's delay and padding are removed, so the first sample is the
-// first sample of the music and the length equals the source's.
+// Decodes MP3 audio into 16-bit stereo at one rate, either while it plays
+// (a stream) or whole. The encoder's delay and padding are removed, so the
+// first sample is the first sample of the music and the length equals the
+// source's. Other rates and mono are resampled to `rate` stereo, and a
+// damaged file keeps what decodes.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "shell/pcm_source.h"
 
 enum class DecodeFailure { None, Unreadable, NoAudio };
 
@@ -20,8 +26,23 @@ struct DecodedAudio {
 // Files are read up to 128 MB, which holds that much at any usual bit rate.
 constexpr int maxDecodedMinutes = 30;
 
-// Reads `path` and decodes it, resampling other rates and mono to `rate`
-// stereo. A missing, unreadable or non-regular file is Unreadable; a file in
-// which no MPEG frame is found within libmpg123's resync limit, or which
-// yields no samples, is NoAudio. A damaged file keeps what decodes.
+// A missing, unreadable or non-regular file is Unreadable; a file in which
+// no MPEG frame is found within libmpg123's resync limit, or which yields no
+// samples, is NoAudio.
+struct OpenedMusic {
+    std::unique_ptr<PcmSource> source; // null on failure
+    DecodeFailure failure = DecodeFailure::None;
+    std::string reason;
+};
+
+// Opens `path` to be decoded while it plays: the length is known at once,
+// and a few seconds of frames are kept decoded ahead of the reader, so that
+// neither the time to open nor the memory grow with the music's length.
+OpenedMusic openMp3Stream(const char* path, int rate, bool loop);
+
+// Reads `path` and decodes it whole.
 DecodedAudio decodeMp3File(const char* path, int rate);
+
+// Decodes MP3 bytes held in memory whole, the way a file is decoded; for
+// fuzzing the decoder without a file. The bytes are not kept.
+DecodedAudio decodeMp3Memory(const uint8_t* bytes, size_t size, int rate);

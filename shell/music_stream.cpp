@@ -71,20 +71,20 @@ void musicReplaceClock(MusicClock clock) { replacedClock = clock; }
 MusicHandle musicCreateStream(const char* path, bool loop) {
     StreamMixer* streams = mixer();
     if (!streams || !path) return 0;
-    DecodedAudio audio = decodeMp3File(path, streams->rate());
-    switch (audio.failure) {
+    OpenedMusic music = openMp3Stream(path, streams->rate(), loop);
+    switch (music.failure) {
     case DecodeFailure::None:
         break;
     case DecodeFailure::Unreadable:
         std::fprintf(stderr, "cinderveil: cannot read %s (%s); the show runs silent\n", path,
-                     audio.reason.c_str());
+                     music.reason.c_str());
         return 0;
     case DecodeFailure::NoAudio:
         std::fprintf(stderr, "cinderveil: %s holds no playable MP3 audio; the show runs silent\n",
                      path);
         return 0;
     }
-    return streams->add(std::move(audio.samples), loop);
+    return streams->add(std::move(music.source));
 }
 
 int64_t musicLengthBytes(MusicHandle stream) {
@@ -105,7 +105,9 @@ void musicSetVolume(float volume) {
 
 bool musicPlay(MusicHandle stream) {
     StreamMixer* streams = mixer();
-    return streams && streams->play(stream);
+    if (!streams || !streams->play(stream)) return false;
+    if (output->device) output->device->resume();
+    return true;
 }
 
 int64_t musicPositionBytes(MusicHandle stream) {
@@ -116,7 +118,10 @@ int64_t musicPositionBytes(MusicHandle stream) {
 
 bool musicStop(MusicHandle stream) {
     StreamMixer* streams = mixer();
-    return streams && streams->stop(stream);
+    if (!streams || !streams->stop(stream)) return false;
+    // The device would still play the buffers it holds.
+    if (output->device && !streams->anyPlaying()) output->device->halt();
+    return true;
 }
 
 bool musicFree(MusicHandle stream) {

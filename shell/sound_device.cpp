@@ -4,6 +4,8 @@
 // from the StreamMixer on SDL's audio thread; picks the first driver whose
 // sound server or card is present (PipeWire, PulseAudio, ALSA), or the one
 // named in SDL_AUDIODRIVER.
+// Stopping the last stream closes the device, which drops what it still
+// holds, and playing opens it again.
 // Does not: choosing a device, volume of its own, recording, or SDL's dummy
 // driver (it keeps no real time): without a usable output the show is
 // silent.
@@ -74,11 +76,32 @@ std::vector<const char*> candidateDrivers() {
 struct SoundDevice::Backend {
     explicit Backend(StreamMixer& streams) : mixer(streams) {}
     static void callback(void* self, uint8_t* stream, int length);
+    bool open();
 
     StreamMixer& mixer;
     int64_t queuedFrames = 0; // set before the device first calls back
-    uint32_t device = 0;
+    uint32_t device = 0;      // 0 while halted
 };
+
+// Opens the device on the audio driver already started and sets it playing.
+bool SoundDevice::Backend::open() {
+    SDL_AudioSpec wanted{};
+    wanted.freq = mixer.rate();
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 2;
+    wanted.samples = bufferFrames;
+    wanted.callback = &Backend::callback;
+    wanted.userdata = this;
+    SDL_AudioSpec obtained{};
+    // No changes allowed: SDL converts to the device's own format.
+    device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (device == 0) return false;
+    // While the callback fills one buffer the device still holds about
+    // two that the listener has not heard yet.
+    queuedFrames = 2 * static_cast<int64_t>(obtained.samples);
+    SDL_PauseAudioDevice(device, 0);
+    return true;
+}
 
 SoundDevice::SoundDevice(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {}
 
@@ -90,33 +113,33 @@ std::unique_ptr<SoundDevice> SoundDevice::open(StreamMixer& mixer) {
         if (!started) continue;
 
         auto device = std::make_unique<Backend>(mixer);
-        SDL_AudioSpec wanted{};
-        wanted.freq = mixer.rate();
-        wanted.format = AUDIO_S16SYS;
-        wanted.channels = 2;
-        wanted.samples = bufferFrames;
-        wanted.callback = &Backend::callback;
-        wanted.userdata = device.get();
-        SDL_AudioSpec obtained{};
-        // No changes allowed: SDL converts to the device's own format.
-        device->device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-        if (device->device == 0) {
+        if (!device->open()) {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             continue;
         }
-        // While the callback fills one buffer the device still holds about
-        // two that the listener has not heard yet.
-        device->queuedFrames = 2 * static_cast<int64_t>(obtained.samples);
-        SDL_PauseAudioDevice(device->device, 0);
         return std::unique_ptr<SoundDevice>(new SoundDevice(std::move(device)));
     }
     return nullptr;
 }
 
 SoundDevice::~SoundDevice() {
+    halt();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// SDL 2 has no call that empties a callback device's queue; closing the
+// device is the one way to drop it (the PulseAudio and PipeWire drivers
+// discard what the server still holds; ALSA's lets its last period play).
+void SoundDevice::halt() {
     if (backend_->device == 0) return;
     SDL_CloseAudioDevice(backend_->device);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    backend_->device = 0;
+}
+
+// Should the device not open again, the show goes on without sound and its
+// position waits where it stopped.
+void SoundDevice::resume() {
+    if (backend_->device == 0) backend_->open();
 }
 
 void SoundDevice::Backend::callback(void* self, uint8_t* stream, int length) {

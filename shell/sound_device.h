@@ -15,6 +15,14 @@ public:
     static std::unique_ptr<SoundDevice> open(StreamMixer& mixer);
     ~SoundDevice(); // closes the device; the callback has returned for good
 
+    // Drops the sound that the device and the sound system still hold, so
+    // that stopped music falls silent at once, not a few buffers later;
+    // called when no stream plays any more. The mixer is not called while
+    // halted.
+    void halt();
+    // Takes buffers from the mixer again after halt(); nothing otherwise.
+    void resume();
+
     SoundDevice(const SoundDevice&) = delete;
     SoundDevice& operator=(const SoundDevice&) = delete;
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell/heard_position.h"
+#include "shell/pcm_source.h"
 
 using StreamId = uint32_t;       // 0 is never a stream
 using PlaybackClock = double (*)(); // monotonic seconds
@@ -22,9 +23,10 @@ public:
 
     int rate() const { return rate_; }
 
-    // Takes the decoded stereo samples; 0 when there is not one frame or
-    // every slot is in use. Ids are
-    // never reused, so a stale id can only fail.
+    // Takes a source of sound; 0 for a null source or when every slot is
+    // in use. Ids are never reused, so a stale id can only fail.
+    StreamId add(std::unique_ptr<PcmSource> source);
+    // Takes decoded stereo samples; 0 when there is not one frame.
     StreamId add(std::vector<int16_t> samples, bool loop);
     bool remove(StreamId id);
 
@@ -33,17 +35,23 @@ public:
     bool stop(StreamId id);                  // keeps the position heard
     int64_t positionFrames(StreamId id);     // what is heard; -1 unknown
     void setVolume(float volume);            // clamped to 0..1
+    bool anyPlaying() const;                 // some stream is playing
+
 
     // The output's side: mixes `frames` stereo frames of every playing
     // stream into `out`, which holds silence or other sound, at the clock's
     // time, with `queuedFrames` earlier frames still waiting in the device.
+    // A source that has fallen behind leaves silence and its position
+    // waits: the position counts only the stream's frames that are heard.
     void fill(int16_t* out, int frames, int64_t queuedFrames);
 
 private:
     struct Stream;
     static constexpr int slotCount = 16;
 
+    StreamId add(std::unique_ptr<Stream> stream);
     Stream* find(StreamId id) const;
+    int64_t streamFramesHeard(const Stream& stream, int64_t deviceHeard);
     int64_t heardSincePlay(Stream& stream, double now);
     int64_t heardPosition(Stream& stream, double now);
 

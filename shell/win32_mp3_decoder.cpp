@@ -4,7 +4,10 @@
 // first and the length is the source's. Output at another rate or in mono
 // is converted to stereo at the show's rate. Not supported: free-format
 // streams and files whose frames change rate or channels midway (the codec
-// is opened for the first frame's format).
+// is opened for the first frame's format). The music is decoded whole when
+// the stream opens: ACM has no seek of its own and the codec's delay would
+// have to be trimmed again at every loop, and a three-minute track is 30 MB;
+// the stream then plays it from memory.
 #include <windows.h>
 #include <mmsystem.h>
 #include <mmreg.h>
@@ -98,13 +101,7 @@ bool decodeFrames(HACMSTREAM codec, const unsigned char* data, size_t size, std:
     return true;
 }
 
-} // namespace
-
-DecodedAudio decodeMp3File(const char* path, int rate) {
-    std::vector<unsigned char> bytes;
-    if (std::string reason = readMusicFile(path, bytes); !reason.empty())
-        return failed(DecodeFailure::Unreadable, reason);
-
+DecodedAudio decodeBytes(const std::vector<unsigned char>& bytes, int rate) {
     Mp3Layout layout;
     if (!findMp3Layout(bytes, layout)) return failed(DecodeFailure::NoAudio, "no MP3 audio found");
     HACMSTREAM codec = openCodec(layout);
@@ -126,4 +123,26 @@ DecodedAudio decodeMp3File(const char* path, int rate) {
     if (audio.samples.size() > maxSamples) audio.samples.resize(maxSamples);
     if (audio.samples.empty()) return failed(DecodeFailure::NoAudio, "no MP3 audio found");
     return audio;
+}
+
+} // namespace
+
+DecodedAudio decodeMp3Memory(const uint8_t* data, size_t size, int rate) {
+    return decodeBytes(std::vector<unsigned char>(data, data + size), rate);
+}
+
+DecodedAudio decodeMp3File(const char* path, int rate) {
+    std::vector<unsigned char> bytes;
+    if (std::string reason = readMusicFile(path, bytes); !reason.empty())
+        return failed(DecodeFailure::Unreadable, reason);
+    return decodeBytes(bytes, rate);
+}
+
+OpenedMusic openMp3Stream(const char* path, int rate, bool loop) {
+    DecodedAudio audio = decodeMp3File(path, rate);
+    OpenedMusic opened;
+    opened.failure = audio.failure;
+    opened.reason = std::move(audio.reason);
+    if (audio.failure == DecodeFailure::None) opened.source = memoryPcmSource(std::move(audio.samples), loop);
+    return opened;
 }

@@ -3,7 +3,8 @@
 // the device has played. waveOut is in every Windows since 95 and in Wine,
 // and its buffer-done events are all the heard position needs; WASAPI would
 // give lower latency, which the show does not need. Not supported: choosing
-// a device, and formats other than 16-bit stereo.
+// a device, and formats other than 16-bit stereo. A stop drops the queued
+// buffers at once (waveOutReset).
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -115,3 +116,9 @@ std::unique_ptr<SoundDevice> SoundDevice::open(StreamMixer& mixer) {
 }
 
 SoundDevice::~SoundDevice() = default;  // the backend stops its thread first
+
+// waveOutReset drops the queued buffers at once and hands them back done;
+// the feeder refills them with what plays now, silence after a stop.
+void SoundDevice::halt() { waveOutReset(backend_->device); }
+
+void SoundDevice::resume() {}

@@ -396,6 +396,68 @@ TEST_F(SimulatedDevice, StopSilencesAtOnceAndPlayResumesFromWhatWasHeard) {
     EXPECT_EQ(mixer.positionFrames(stream), heard); // not heard yet: still queued behind
 }
 
+// A decoder that has fallen behind: of a ramp it has decoded `ready` frames.
+class LateSource : public PcmSource {
+public:
+    int64_t ready = 0;
+    int64_t lengthFrames() const override { return 30000; }
+    bool loops() const override { return false; }
+    int read(int16_t* out, int frames) override {
+        int count = static_cast<int>(std::clamp<int64_t>(ready - next_, 0, frames));
+        for (int i = 0; i < count; ++i, ++next_) {
+            out[i * 2] = static_cast<int16_t>(next_);
+            out[i * 2 + 1] = static_cast<int16_t>(-next_);
+        }
+        return count;
+    }
+    void restartAt(int64_t frame) override { next_ = frame; }
+
+private:
+    int64_t next_ = 0;
+};
+
+// The buffers the device plays in place of frames not yet decoded are
+// silence, and the position does not count them: it waits at the last
+// frame heard, and goes on from there when the sound does.
+TEST_F(SimulatedDevice, ASourceThatFallsBehindLeavesSilenceAndThePositionWaits) {
+    StreamMixer mixer(rate, &fakeClock, false);
+    auto owned = std::make_unique<LateSource>();
+    LateSource& source = *owned;
+    source.ready = 1500;
+    StreamId stream = mixer.add(std::move(owned));
+    ASSERT_NE(stream, 0u);
+    fakeNow = callbackTime(0, 0.0);
+    ASSERT_TRUE(mixer.play(stream));
+
+    // The device plays frame f of its own at time f / rate; the checks
+    // fall between the callbacks.
+    struct Heard {
+        double deviceFrame;
+        int64_t position;
+    };
+    const Heard checks[] = {{1000, 1000}, {1600, 1500}, {3000, 1500}, {4095, 1500}, {4196, 1600}, {5130, 2534}};
+    std::vector<std::vector<int16_t>> buffers;
+    for (int64_t buffer = 0; buffer < 8; ++buffer) {
+        if (buffer == 4) source.ready = 30000; // the decoder catches up
+        fakeNow = callbackTime(buffer, 0.0);
+        buffers.push_back(fillBuffer(mixer));
+        for (Heard heard : checks) {
+            double time = (heard.deviceFrame + 0.5) / rate; // clear of rounding
+            if (time < callbackTime(buffer, 0.0) || time >= callbackTime(buffer + 1, 0.0)) continue;
+            fakeNow = time;
+            EXPECT_EQ(mixer.positionFrames(stream), heard.position) << "device frame " << heard.deviceFrame;
+        }
+    }
+    EXPECT_EQ(buffers[1][475 * 2], 1499) << "the last frame decoded";
+    EXPECT_EQ(std::count(buffers[1].begin() + 476 * 2, buffers[1].end(), 0), (chunk - 476) * 2);
+    EXPECT_EQ(std::count(buffers[3].begin(), buffers[3].end(), 0), chunk * 2);
+    EXPECT_EQ(buffers[4][0], 1500) << "on from where it left off";
+
+    EXPECT_TRUE(mixer.anyPlaying());
+    ASSERT_TRUE(mixer.stop(stream));
+    EXPECT_FALSE(mixer.anyPlaying()) << "the device may drop what it holds";
+}
+
 TEST_F(SimulatedDevice, AStreamThatEndsStaysAtItsEndInSilence) {
     StreamMixer mixer(rate, &fakeClock, false);
     StreamId stream = mixer.add(rampSamples(), false);

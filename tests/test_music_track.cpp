@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/mp3_decoder.h"
+
 namespace {
 
 constexpr long trackRate = 44100;
@@ -82,6 +84,14 @@ TEST_F(MusicTrack, DecodesGaplesslyToTwentyShowBarsOfStereo) {
   EXPECT_EQ(track->channels, 2);
   // Any encoder delay or padding left in would change the count.
   EXPECT_EQ(track->frames(), trackFrames);
+}
+
+// The show's stream knows the length before it decodes, from the frame
+// headers; it must be the length that decoding gives.
+TEST_F(MusicTrack, TheStreamAnnouncesTheDecodedLength) {
+  OpenedMusic music = openMp3Stream((std::string(SOURCE_DIR) + "/music/music.mp3").c_str(), trackRate, true);
+  ASSERT_TRUE(music.source) << music.reason;
+  EXPECT_EQ(music.source->lengthFrames(), static_cast<std::int64_t>(trackFrames));
 }
 
 TEST_F(MusicTrack, LoudestBarComesAfterTheDrop) {
