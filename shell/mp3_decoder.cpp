@@ -29,16 +29,18 @@ DecodedAudio failed(DecodeFailure failure, std::string reason) {
 
 // The whole file in memory: libmpg123 reads byte by byte while it looks for
 // a frame, which is cheap here and would be a system call each on a file.
+// The bytes belong to the caller and outlive the decoder.
 struct MemoryFile {
-    std::vector<unsigned char> bytes;
+    const unsigned char* bytes = nullptr;
+    size_t size = 0;
     size_t offset = 0;
 };
 
 mpg123_ssize_t readMemory(void* handle, void* buffer, size_t count) {
     auto* file = static_cast<MemoryFile*>(handle);
-    size_t available = std::min(count, file->bytes.size() - file->offset);
+    size_t available = std::min(count, file->size - file->offset);
     // An empty file has no data pointer at all, and memcpy may not be given null.
-    if (available > 0) std::memcpy(buffer, file->bytes.data() + file->offset, available);
+    if (available > 0) std::memcpy(buffer, file->bytes + file->offset, available);
     file->offset += available;
     return static_cast<mpg123_ssize_t>(available);
 }
@@ -47,14 +49,16 @@ off_t seekMemory(void* handle, off_t offset, int whence) {
     auto* file = static_cast<MemoryFile*>(handle);
     off_t base = whence == SEEK_SET ? 0
                : whence == SEEK_CUR ? static_cast<off_t>(file->offset)
-                                    : static_cast<off_t>(file->bytes.size());
+                                    : static_cast<off_t>(file->size);
     off_t target = base + offset;
-    if (target < 0 || target > static_cast<off_t>(file->bytes.size())) return -1;
+    if (target < 0 || target > static_cast<off_t>(file->size)) return -1;
     file->offset = static_cast<size_t>(target);
     return target;
 }
 
-Mpg123Handle newDecoder(int rate) {
+// `rate` 0 keeps the file's own rate and channels; `believeEncoderTag`
+// false makes libmpg123 skip a Xing or Info frame's numbers.
+Mpg123Handle newDecoder(int rate, bool believeEncoderTag) {
     static std::once_flag initialised;
     std::call_once(initialised, [] { mpg123_init(); });
     int error = MPG123_OK;
@@ -62,6 +66,8 @@ Mpg123Handle newDecoder(int rate) {
     if (!handle) return handle;
     // Damaged input must not print libmpg123's notes on standard error.
     mpg123_param(handle.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    if (!believeEncoderTag) mpg123_param(handle.get(), MPG123_ADD_FLAGS, MPG123_IGNORE_INFOFRAME, 0.0);
+    if (rate == 0) return handle;
     // One allowed output format makes libmpg123 resample other rates and
     // duplicate mono, so every file plays at its own speed.
     mpg123_format_none(handle.get());
@@ -69,17 +75,47 @@ Mpg123Handle newDecoder(int rate) {
     return handle;
 }
 
+bool openInMemory(mpg123_handle* decoder, MemoryFile& file) {
+    return mpg123_replace_reader_handle(decoder, &readMemory, &seekMemory, nullptr) == MPG123_OK &&
+           mpg123_open_handle(decoder, &file) == MPG123_OK;
+}
+
+// The smallest MPEG audio frame holds 48 bytes (8 kbit/s at 24 kHz); half
+// of that leaves room for free-format oddities.
+constexpr size_t fewestBytesPerFrame = 24;
+
+// Whether an encoder tag's frame count can be believed. When libmpg123
+// resamples, it finds the gapless end of the music by stepping through every
+// frame that the tag claims: a damaged 1 KB file claiming a billion frames
+// held the program for a minute. A decoder that keeps the file's own rate
+// reads the claim at once; a claim that the bytes cannot hold, or a file
+// whose format even that decoder cannot read, is not believed.
+bool encoderTagBelievable(const unsigned char* bytes, size_t size) {
+    MemoryFile file{bytes, size};
+    Mpg123Handle probe = newDecoder(0, true);
+    long rate = 0;
+    int channels = 0;
+    int encoding = 0;
+    if (!probe || !openInMemory(probe.get(), file) ||
+        mpg123_getformat(probe.get(), &rate, &channels, &encoding) != MPG123_OK)
+        return false;
+    return mpg123_framelength(probe.get()) <= static_cast<off_t>(size / fewestBytesPerFrame) + 1;
+}
+
 } // namespace
 
 DecodedAudio decodeMp3File(const char* path, int rate) {
-    MemoryFile file;
-    if (std::string reason = readMusicFile(path, file.bytes); !reason.empty())
+    std::vector<unsigned char> bytes;
+    if (std::string reason = readMusicFile(path, bytes); !reason.empty())
         return failed(DecodeFailure::Unreadable, reason);
+    return decodeMp3Memory(bytes.data(), bytes.size(), rate);
+}
 
-    Mpg123Handle decoder = newDecoder(rate);
+DecodedAudio decodeMp3Memory(const unsigned char* bytes, size_t size, int rate) {
+    MemoryFile file{bytes, size};
+    Mpg123Handle decoder = newDecoder(rate, encoderTagBelievable(bytes, size));
     if (!decoder) return failed(DecodeFailure::NoAudio, "the decoder could not start");
-    if (mpg123_replace_reader_handle(decoder.get(), &readMemory, &seekMemory, nullptr) != MPG123_OK ||
-        mpg123_open_handle(decoder.get(), &file) != MPG123_OK)
+    if (!openInMemory(decoder.get(), file))
         return failed(DecodeFailure::NoAudio, mpg123_strerror(decoder.get()));
 
     long formatRate = 0;

@@ -2,6 +2,7 @@
 // The encoder's delay and padding are removed, so the first sample is the
 // first sample of the music and the length equals the source's.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,3 +26,8 @@ constexpr int maxDecodedMinutes = 30;
 // which no MPEG frame is found within libmpg123's resync limit, or which
 // yields no samples, is NoAudio. A damaged file keeps what decodes.
 DecodedAudio decodeMp3File(const char* path, int rate);
+
+// Decodes the `size` bytes at `bytes` (null when `size` is 0) exactly as the
+// file's contents would be: the same failures but Unreadable. The libmpg123
+// build only; the fuzzer feeds its inputs through here.
+DecodedAudio decodeMp3Memory(const unsigned char* bytes, size_t size, int rate);
