@@ -12,12 +12,17 @@
 # name that says what it shows, where the normal tests run it. At the end
 # the script prints libFuzzer's last figures (executions, cov:, ft:, exec/s)
 # and lists the findings. Exits 1 when there are findings.
-# Needs clang and libFuzzer (Debian: clang, libclang-rt-dev), and sox, lame,
-# ffmpeg and imagemagick for the seeds.
+# Needs clang and libFuzzer (tools/setup.sh --fuzz), and sox, lame, ffmpeg
+# and imagemagick for the seeds (tools/setup.sh).
 set -euo pipefail
 
 minutes="${1:?usage: tools/fuzz.sh MINUTES [JOBS]}"
 jobs="${2:-1}"
+# libFuzzer takes a total time of 0 as "no limit".
+if ! [[ "$minutes" =~ ^[0-9]+$ && "$minutes" -ge 1 && "$jobs" =~ ^[0-9]+$ && "$jobs" -ge 1 ]]; then
+  echo "usage: tools/fuzz.sh MINUTES [JOBS], both whole numbers of at least 1" >&2
+  exit 2
+fi
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-fuzz"
 
