@@ -81,7 +81,7 @@ bool openInMemory(mpg123_handle* decoder, MemoryFile& file) {
 }
 
 // The smallest MPEG audio frame holds 48 bytes (8 kbit/s at 24 kHz); half
-// of that leaves room for free-format oddities.
+// of that is a margin.
 constexpr size_t fewestBytesPerFrame = 24;
 
 // Whether an encoder tag's frame count can be believed. When libmpg123

@@ -24,10 +24,12 @@ constexpr int maxDecodedMinutes = 30;
 // Reads `path` and decodes it, resampling other rates and mono to `rate`
 // stereo. A missing, unreadable or non-regular file is Unreadable; a file in
 // which no MPEG frame is found within libmpg123's resync limit, or which
-// yields no samples, is NoAudio. A damaged file keeps what decodes.
+// yields no samples, is NoAudio. A damaged file keeps what decodes; an
+// encoder tag that claims more frames than the file can hold is ignored,
+// and its delay and padding with it.
 DecodedAudio decodeMp3File(const char* path, int rate);
 
-// Decodes the `size` bytes at `bytes` (null when `size` is 0) exactly as the
+// Decodes the `size` bytes at `bytes` (which may be null when `size` is 0) exactly as the
 // file's contents would be: the same failures but Unreadable. The libmpg123
 // build only; the fuzzer feeds its inputs through here.
 DecodedAudio decodeMp3Memory(const unsigned char* bytes, size_t size, int rate);
