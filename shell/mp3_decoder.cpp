@@ -105,7 +105,9 @@ struct HandleDeleter {
 };
 using Mpg123Handle = std::unique_ptr<mpg123_handle, HandleDeleter>;
 
-Mpg123Handle newDecoder(int rate) {
+// `rate` 0 keeps the file's own rate and channels; `believeEncoderTag`
+// false makes libmpg123 skip a Xing or Info frame's numbers.
+Mpg123Handle newDecoder(int rate, bool believeEncoderTag) {
     static std::once_flag initialised;
     std::call_once(initialised, [] { mpg123_init(); });
     int error = MPG123_OK;
@@ -113,11 +115,40 @@ Mpg123Handle newDecoder(int rate) {
     if (!handle) return handle;
     // The notes that libmpg123 does let a flag silence.
     mpg123_param(handle.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    if (!believeEncoderTag) mpg123_param(handle.get(), MPG123_ADD_FLAGS, MPG123_IGNORE_INFOFRAME, 0.0);
+    if (rate == 0) return handle;
     // One allowed output format makes libmpg123 resample other rates and
     // duplicate mono, so every file plays at its own speed.
     mpg123_format_none(handle.get());
     mpg123_format(handle.get(), rate, MPG123_STEREO, MPG123_ENC_SIGNED_16);
     return handle;
+}
+
+bool openOn(mpg123_handle* decoder, ByteInput& input) {
+    return seekInput(&input, 0, SEEK_SET) == 0 &&
+           mpg123_replace_reader_handle(decoder, &readInput, &seekInput, nullptr) == MPG123_OK &&
+           mpg123_open_handle(decoder, &input) == MPG123_OK;
+}
+
+// The smallest MPEG audio frame holds 48 bytes (8 kbit/s at 24 kHz); half
+// of that is a margin.
+constexpr size_t fewestBytesPerFrame = 24;
+
+// Whether an encoder tag's frame count can be believed. When libmpg123
+// resamples, it finds the gapless end of the music by stepping through every
+// frame that the tag claims: a damaged 1 KB file claiming a billion frames
+// held the program for a minute. A decoder that keeps the file's own rate
+// reads the claim at once; a claim that the bytes cannot hold, or a file
+// whose format even that decoder cannot read, is not believed.
+bool encoderTagBelievable(ByteInput& input) {
+    Mpg123Handle probe = newDecoder(0, true);
+    long rate = 0;
+    int channels = 0;
+    int encoding = 0;
+    if (!probe || !openOn(probe.get(), input) ||
+        mpg123_getformat(probe.get(), &rate, &channels, &encoding) != MPG123_OK)
+        return false;
+    return mpg123_framelength(probe.get()) <= static_cast<off_t>(input.size / fewestBytesPerFrame) + 1;
 }
 
 struct Opening {
@@ -183,6 +214,7 @@ private:
 
     Opening open(const InputOpener& openInput, ByteInput& input) {
         if (std::string reason = openInput(input); !reason.empty()) return {DecodeFailure::Unreadable, reason};
+        believeEncoderTag_ = encoderTagBelievable(input);
         if (std::string reason = startDecoder(input); !reason.empty()) return {DecodeFailure::NoAudio, reason};
         input_ = &input;
         // The length comes from a second decoder that reads every frame
@@ -199,12 +231,9 @@ private:
 
     // A decoder at the start of `input`; "" or why it cannot start.
     std::string startDecoder(ByteInput& input) {
-        decoder_ = newDecoder(rate_);
+        decoder_ = newDecoder(rate_, believeEncoderTag_);
         if (!decoder_) return "the decoder could not start";
-        if (seekInput(&input, 0, SEEK_SET) != 0 ||
-            mpg123_replace_reader_handle(decoder_.get(), &readInput, &seekInput, nullptr) != MPG123_OK ||
-            mpg123_open_handle(decoder_.get(), &input) != MPG123_OK)
-            return mpg123_strerror(decoder_.get());
+        if (!openOn(decoder_.get(), input)) return mpg123_strerror(decoder_.get());
         long formatRate = 0;
         int channels = 0;
         int encoding = 0;
@@ -217,10 +246,8 @@ private:
     int64_t scannedLength(const InputOpener& openInput) {
         ByteInput input;
         if (!openInput(input).empty()) return 0;
-        Mpg123Handle scanner = newDecoder(rate_);
-        if (!scanner || mpg123_replace_reader_handle(scanner.get(), &readInput, &seekInput, nullptr) != MPG123_OK ||
-            mpg123_open_handle(scanner.get(), &input) != MPG123_OK || mpg123_scan(scanner.get()) != MPG123_OK)
-            return 0;
+        Mpg123Handle scanner = newDecoder(rate_, believeEncoderTag_);
+        if (!scanner || !openOn(scanner.get(), input) || mpg123_scan(scanner.get()) != MPG123_OK) return 0;
         return std::max<int64_t>(0, mpg123_length(scanner.get()));
     }
 
@@ -278,6 +305,7 @@ private:
 
     // The decoder's thread's own.
     ByteInput* input_ = nullptr;
+    bool believeEncoderTag_ = true;
     Mpg123Handle decoder_;
     int16_t chunk_[chunkFrames * 2];
     int64_t passFrame_ = 0;      // frames of this pass written to the ring

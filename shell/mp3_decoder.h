@@ -2,7 +2,8 @@
 // (a stream) or whole. The encoder's delay and padding are removed, so the
 // first sample is the first sample of the music and the length equals the
 // source's. Other rates and mono are resampled to `rate` stereo, and a
-// damaged file keeps what decodes.
+// damaged file keeps what decodes. An encoder tag that claims more frames
+// than the file can hold is ignored, and its delay and padding with it.
 #pragma once
 #include <cstddef>
 #include <cstdint>

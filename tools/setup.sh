@@ -2,7 +2,8 @@
 # Installs every Debian package that building, testing and running the show
 # need. Only missing packages are installed; `apt-get update` runs at most
 # once. Pass --tools to also install what the asset and music generators need,
-# --windows what the Windows build and its tests under Wine need.
+# --windows what the Windows build and its tests under Wine need, --fuzz what
+# tools/fuzz.sh needs.
 set -euo pipefail
 
 # Nothing is assumed to be there already: tools/fresh_machine_check.sh runs
@@ -25,6 +26,10 @@ case "${1:-}" in
     # and zip for the release archive.
     packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest
                wine wine64 zip) ;;
+  --fuzz)
+    # clang with libFuzzer's runtime; the seeds come from the base list's
+    # sox, lame, ffmpeg and imagemagick.
+    packages+=(clang libclang-rt-dev) ;;
 esac
 
 missing=()
