@@ -21,10 +21,13 @@
 #include "shell/mp3_decoder.h"
 #include "shell/music_stream.h"
 #include "shell/stream_mixer.h"
+#include "tests/music_bad_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using namespace music_test;
 
 constexpr int rate = 44100;
 constexpr int64_t toneFrames = 2 * rate; // every generated file lasts 2 s
@@ -35,15 +38,6 @@ double fakeClock() { return fakeNow; }
 
 void run(const std::string& command) {
     ASSERT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0) << command;
-}
-
-std::vector<char> readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const fs::path& path, const std::vector<char>& bytes) {
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // One set of files for the whole suite: a stereo sweep (its alignment is
@@ -61,15 +55,7 @@ protected:
         run("sox -n -r 22050 -c 1 -b 16 " + d + "mono.wav synth 2 sine 440 gain -3");
         run("lame --quiet -b 64 " + d + "mono.wav " + d + "mono22050.mp3");
 
-        std::vector<char> mp3 = readBytes(dir / "sweep.mp3");
-        writeBytes(dir / "truncated.mp3", std::vector<char>(mp3.begin(), mp3.begin() + mp3.size() / 2));
-        writeBytes(dir / "renamed-wav.mp3", readBytes(dir / "sweep.wav"));
-        writeBytes(dir / "empty.mp3", {});
-        std::mt19937 generator(12345);
-        std::vector<char> noise(100000);
-        for (char& byte : noise) byte = static_cast<char>(generator() & 0xff);
-        writeBytes(dir / "random.mp3", noise);
-        fs::create_directory(dir / "directory.mp3");
+        writeBadMusicFiles(dir, readBytes(dir / "sweep.mp3"), readBytes(dir / "sweep.wav"));
         // Opening a FIFO for reading would wait for a writer forever.
         ASSERT_EQ(mkfifo((dir / "fifo.mp3").c_str(), 0600), 0);
     }
@@ -121,13 +107,6 @@ TEST_F(MusicFiles, ReportsLengthInBytesAndSeconds) {
     EXPECT_TRUE(musicFree(stream));
 }
 
-struct BadFileCase {
-    const char* name;
-    bool plays;              // a stream is created
-    int64_t minFrames;       // its length when it plays
-    int64_t maxFrames;
-};
-
 class BadFiles : public MusicFiles, public testing::WithParamInterface<BadFileCase> {};
 
 TEST_P(BadFiles, EitherPlayWhatDecodesOrFailWithOneLine) {
@@ -158,24 +137,14 @@ TEST_P(BadFiles, EitherPlayWhatDecodesOrFailWithOneLine) {
     EXPECT_TRUE(musicFree(stream));
 }
 
-INSTANTIATE_TEST_SUITE_P(MusicStream, BadFiles,
-    testing::Values(BadFileCase{"missing.mp3", false, 0, 0},
-        BadFileCase{"directory.mp3", false, 0, 0},
-        BadFileCase{"fifo.mp3", false, 0, 0},
-        BadFileCase{"empty.mp3", false, 0, 0},
-        BadFileCase{"random.mp3", false, 0, 0},
-        BadFileCase{"renamed-wav.mp3", false, 0, 0},
-        // Half the bytes: about half the sound, give or take a frame.
-        BadFileCase{"truncated.mp3", true, toneFrames * 4 / 10, toneFrames * 6 / 10},
-        // Resampled and made stereo: as long as its source, so it plays at
-        // its own speed.
-        BadFileCase{"mono22050.mp3", true, toneFrames - 44, toneFrames + 44}),
-    [](const testing::TestParamInfo<BadFileCase>& info) {
-        std::string name;
-        for (const char* p = info.param.name; *p && *p != '.'; ++p)
-            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return name;
-    });
+// Linux also meets a FIFO under the music's name.
+std::vector<BadFileCase> linuxBadFileCases() {
+    std::vector<BadFileCase> cases = sharedBadFileCases(toneFrames);
+    cases.push_back({"fifo.mp3", false, 0, 0});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(MusicStream, BadFiles, testing::ValuesIn(linuxBadFileCases()), badFileTestName);
 
 TEST_F(MusicFiles, SilentOutputFollowsTheClockStopsAndWrapsOnLoop) {
     musicReplaceClock(&fakeClock);

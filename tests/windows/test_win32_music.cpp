@@ -19,23 +19,17 @@
 
 #include "shell/mp3_decoder.h"
 #include "shell/music_stream.h"
+#include "tests/music_bad_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using namespace music_test;
+
 constexpr int rate = 44100;
 constexpr int64_t toneFrames = 2 * rate;  // the sweep and the tone last 2 s
 constexpr int64_t trackFrames = 3024000;  // twenty bars of the show at 140 bpm
-
-std::vector<char> readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const fs::path& path, const std::vector<char>& bytes) {
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::vector<int16_t> readSamples(const fs::path& path) {
     std::vector<char> bytes = readBytes(path);
@@ -86,27 +80,12 @@ TEST(Win32Decoder, TheShowsTrackDecodesLikeOnLinux) {
     EXPECT_LT(far, static_cast<int64_t>(linux.size() / 1000)) << "samples more than 8 steps apart";
 }
 
-struct BadFileCase {
-    const char* name;
-    bool plays;         // a stream is created
-    int64_t minFrames;  // its length when it plays
-    int64_t maxFrames;
-};
-
 class BadFiles : public testing::TestWithParam<BadFileCase> {
 protected:
     static void SetUpTestSuite() {
         dir = fs::temp_directory_path() / ("cinderveil-music-" + std::to_string(std::random_device{}()));
         fs::create_directories(dir);
-        std::vector<char> mp3 = readBytes(fixture("sweep.mp3"));
-        writeBytes(dir / "truncated.mp3", std::vector<char>(mp3.begin(), mp3.begin() + mp3.size() / 2));
-        writeBytes(dir / "renamed-wav.mp3", readBytes(fixture("sweep.raw")));
-        writeBytes(dir / "empty.mp3", {});
-        std::mt19937 generator(12345);
-        std::vector<char> noise(100000);
-        for (char& byte : noise) byte = static_cast<char>(generator() & 0xff);
-        writeBytes(dir / "random.mp3", noise);
-        fs::create_directory(dir / "directory.mp3");
+        writeBadMusicFiles(dir, readBytes(fixture("sweep.mp3")), readBytes(fixture("sweep.raw")));
         fs::copy_file(fixture("mono22050.mp3"), dir / "mono22050.mp3");
     }
     static void TearDownTestSuite() { fs::remove_all(dir); }
@@ -140,23 +119,8 @@ TEST_P(BadFiles, EitherPlayWhatDecodesOrFailWithOneLine) {
     EXPECT_TRUE(musicFree(stream));
 }
 
-INSTANTIATE_TEST_SUITE_P(Win32Music, BadFiles,
-    testing::Values(BadFileCase{"missing.mp3", false, 0, 0},
-        BadFileCase{"directory.mp3", false, 0, 0},
-        BadFileCase{"empty.mp3", false, 0, 0},
-        BadFileCase{"random.mp3", false, 0, 0},
-        BadFileCase{"renamed-wav.mp3", false, 0, 0},
-        // Half the bytes: about half the sound, give or take a frame.
-        BadFileCase{"truncated.mp3", true, toneFrames * 4 / 10, toneFrames * 6 / 10},
-        // Resampled and made stereo: as long as its source, so it plays at
-        // its own speed.
-        BadFileCase{"mono22050.mp3", true, toneFrames - 44, toneFrames + 44}),
-    [](const testing::TestParamInfo<BadFileCase>& info) {
-        std::string name;
-        for (const char* p = info.param.name; *p && *p != '.'; ++p)
-            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Win32Music, BadFiles, testing::ValuesIn(sharedBadFileCases(toneFrames)),
+                         badFileTestName);
 
 // The output that the show opens: waveOut where a device opens, otherwise
 // the silent output on the performance counter with one line saying so.
