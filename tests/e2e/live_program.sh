@@ -31,10 +31,9 @@ fail() {
   failures=$((failures + 1))
 }
 
-x() { timeout 10 "$@"; }  # an X tool, never waited on for more than 10 s
-
 # A display of our own, 1280 x 1024 as a typical desktop.
 source "$(dirname "$0")/xvfb.sh"
+source "$(dirname "$0")/x_driving.sh"
 if ! start_xvfb "$work/xvfb"; then
   echo "FAIL: Xvfb did not start"
   sed 's/^/  Xvfb said: /' "$work/xvfb"
@@ -55,40 +54,8 @@ stop() {  # stop: ends a program that a failed step left running
   pid=""
 }
 
-find_windows() {  # find_windows NAME: ids of the windows with that name
+window_ids() {  # window_ids NAME: ids of the windows with that name
   x xwininfo -root -tree 2>/dev/null | grep -F "\"$1\"" | awk '{print $1}'
-}
-
-# wait_window NAME [NOT_ID]: prints the id of the newest window with that
-# name (other than NOT_ID). Fails after 30 s, or at once when the program has
-# ended, printing why.
-wait_window() {
-  local id="" deadline=$((SECONDS + 30))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    id=$(find_windows "$1" | grep -vxF "${2:-none}" | tail -n 1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    kill -0 "$pid" 2>/dev/null || { echo "the program ended before a window titled '$1' appeared"; return 1; }
-    sleep 0.1
-  done
-  echo "no window titled '$1' appeared within 30 s"
-  return 1
-}
-
-# A key held for a moment, as a hand does: the loop handles one event per
-# pass, so a press and release sent together would never be seen held.
-press() {  # press WINDOW KEY
-  x xdotool windowfocus "$1" 2>/dev/null
-  x xdotool keydown "$2"; sleep 0.4; x xdotool keyup "$2"
-}
-
-wait_exit() {  # wait_exit: waits up to 30 s, sets code
-  local deadline=$((SECONDS + 30))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    kill -0 "$pid" 2>/dev/null || { wait "$pid"; code=$?; pid=""; return 0; }
-    sleep 0.1
-  done
-  stop
-  code=timeout
 }
 
 pixel() {  # pixel X Y: "r,g,b" of the screen

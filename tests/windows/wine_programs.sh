@@ -17,14 +17,13 @@ failed=0
 pid=""
 wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
 export WINEDEBUG=-all
+source "$(dirname "$0")/../e2e/x_driving.sh"
 cleanup() {
   [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
   timeout 10 wineserver -k 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-x() { timeout 10 "$@"; }  # an X tool, never waited on for more than 10 s
 
 check() {  # check NAME CONDITION_TEXT...: one result line
   local name=$1; shift
@@ -48,18 +47,8 @@ stop() {  # ends a program that a failed step left running
   timeout 10 wineserver -k 2>/dev/null
 }
 
-# wait_window NAME [NOT_ID]: prints the id of the newest top-level window
-# with that name (other than NOT_ID); fails after 30 s or when the program
-# has ended.
-wait_window() {
-  local id="" deadline=$((SECONDS + 30))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    id=$(x xwininfo -root -children 2>/dev/null | grep -F "\"$1\"" | awk '{print $1}' | grep -vxF "${2:-none}" | tail -n 1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.2
-  done
-  return 1
+window_ids() {  # window_ids NAME: ids of the top-level windows with that name
+  x xwininfo -root -children 2>/dev/null | grep -F "\"$1\"" | awk '{print $1}'
 }
 
 # client ID: "x y w h" of the window's client area: Wine draws the frame
@@ -69,23 +58,6 @@ client() {
   child=$(x xwininfo -id "$1" -children 2>/dev/null | awk '/child/{getline; print $1; exit}')
   x xwininfo -id "${child:-$1}" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
     /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'
-}
-
-# A key held for a moment, as a hand does: the loop handles one message per
-# pass.
-press() {  # press WINDOW KEY
-  x xdotool windowfocus "$1" 2>/dev/null
-  x xdotool keydown "$2"; sleep 0.3; x xdotool keyup "$2"
-}
-
-wait_exit() {  # waits up to 30 s for the program; sets code
-  local deadline=$((SECONDS + 30))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    kill -0 "$pid" 2>/dev/null || { wait "$pid"; code=$?; pid=""; return 0; }
-    sleep 0.1
-  done
-  stop
-  code=timeout
 }
 
 # saturation ID NAME: the mean colour saturation (0 to 1) of the window's
