@@ -27,42 +27,56 @@ void handleKeys() {
     }
 }
 
-void runLoop(bool (*drawFrame)()) {
+void showFirstFrame(bool (*drawFrame)()) {
     drawFrame();
     startupMoments.firstFrameDrawn = StartupMoments::now();
     swapWindowBuffers();
     startupMoments.firstFrameShown = StartupMoments::now();
+}
+
+LoopPass runLoopPass(bool (*drawFrame)()) {
+    bool quit = false;
+    if (takeOneEvent(quit)) return quit ? LoopPass::Ended : LoopPass::TookEvent;
     bool end = false;
-    while (!end) {
-        bool quit = false;
-        if (takeOneEvent(quit)) {
-            end = quit;
-            continue;
-        }
-        if (active && !drawFrame()) end = true;
-        if (!end && keyDown[keyEscape]) end = true;
-        else if (!end) swapWindowBuffers();
-        handleKeys();  // F1 and Enter run even in the pass that Escape ends
-        settleKeyReleases();
+    if (active && !drawFrame()) end = true;
+    if (!end && keyDown[keyEscape]) end = true;
+    else if (!end) swapWindowBuffers();
+    handleKeys();  // F1 and Enter run even in the pass that Escape ends
+    settleKeyReleases();
+    return end ? LoopPass::Ended : LoopPass::Idle;
+}
+
+void runLoop(bool (*drawFrame)()) {
+    showFirstFrame(drawFrame);
+    while (runLoopPass(drawFrame) != LoopPass::Ended) {
     }
 }
 
-int runProgram(bool fixedMode) {
+bool startProgram(bool fixedMode) {
     if (!windowBackend.openDisplay()) {
         std::fprintf(stderr, "cinderveil: no display to show the window on (is DISPLAY set?)\n");
-        return 1;
+        return false;
     }
     fullscreen = fixedMode ? true : showMessageBox("fullscreen mode?", programTitle, MessageBoxKind::Question);
     if (!createWindow(programTitle, fixedMode)) {
         std::fprintf(stderr, "cinderveil: %s\n", windowError());
         windowBackend.closeDisplay();
-        return 1;
+        return false;
     }
-    runLoop(renderFrame);
+    return true;
+}
+
+void finishProgram() {
     demoClock.musicStarted = false;
     if (!demoClock.musicReleased) musicControl.release();
     demoClock.musicReleased = true;
     shutdownWindow();
     windowBackend.closeDisplay();
+}
+
+int runProgram(bool fixedMode) {
+    if (!startProgram(fixedMode)) return 1;
+    runLoop(renderFrame);
+    finishProgram();
     return 0;
 }

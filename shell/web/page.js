@@ -1,0 +1,183 @@
+// The page around the browser program (shell/web_*.cpp): asks
+// "fullscreen mode?", goes full screen and lets sound play inside that
+// answer (browsers allow both only in a user's gesture), fetches and
+// decodes music.mp3 meanwhile, then starts the program. The program reaches
+// the page through Module.cinderveilPage.
+//
+// The address may carry the program's capture-like parameters
+// (?frame-rate=10&size=320x240&keep=5,15): time then comes from the frame
+// number, nothing is asked and nothing is heard, and the kept frames are
+// left as PNG data addresses in window.cinderveilFrames.
+"use strict";
+
+const query = new URLSearchParams(location.search);
+const programArguments = [];
+for (const name of ["frame-rate", "size", "keep"]) {
+  if (query.has(name)) programArguments.push("--" + name, query.get(name));
+}
+const frameTime = query.has("frame-rate");
+window.cinderveilFrames = {};
+
+function element(id) { return document.getElementById(id); }
+function say(text) { element("status").textContent = text; }
+
+// The music: decoded by the browser, played in a loop, its heard position
+// read from the audio context's output timestamp. Without a running audio
+// context (no sound output, or sound not allowed) the position follows the
+// page's clock, silently, as the desktop's silent output does.
+const music = {
+  context: null,
+  buffer: null,
+  source: null,
+  startedAt: 0,        // context seconds of the first sample
+  silentSince: -1,     // page seconds when playing silently, else -1
+  kept: 0,             // the position when released
+  ready: null,         // settles when the file is decoded or has failed
+
+  load() {
+    try {
+      this.context = new AudioContext();
+    } catch (e) {
+      console.error("cinderveil: no audio output; playing silently");
+    }
+    this.ready = fetch("music.mp3")
+      .then((response) => {
+        if (!response.ok) throw new Error("HTTP " + response.status);
+        return response.arrayBuffer();
+      })
+      .then(
+        (bytes) => {
+          const decoding = this.context
+            ? this.context.decodeAudioData(bytes)
+            : Promise.reject(new Error("no audio context"));
+          return decoding.then(
+            (buffer) => { this.buffer = buffer; },
+            () => console.error("cinderveil: music.mp3 holds no playable MP3 audio; the show runs silent"));
+        },
+        (e) => console.error("cinderveil: cannot read music.mp3 (" + e.message + "); the show runs silent"));
+  },
+
+  lengthSeconds() { return this.buffer ? this.buffer.duration : -1; },
+
+  play() {
+    if (!this.buffer || this.source || this.silentSince >= 0) return;
+    if (!this.context || this.context.state !== "running") {
+      console.error("cinderveil: no audio output; playing silently");
+      this.silentSince = performance.now() / 1000;
+      return;
+    }
+    this.source = this.context.createBufferSource();
+    this.source.buffer = this.buffer;
+    this.source.loop = true;
+    this.source.connect(this.context.destination);
+    this.startedAt = this.context.currentTime;
+    this.source.start(this.startedAt);
+  },
+
+  // The context time of the sample leaving the output now.
+  heardContextTime() {
+    const stamp = this.context.getOutputTimestamp ? this.context.getOutputTimestamp() : null;
+    if (stamp && stamp.contextTime > 0 && stamp.performanceTime > 0)
+      return stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000;
+    return this.context.currentTime - (this.context.outputLatency || this.context.baseLatency || 0);
+  },
+
+  positionSeconds() {
+    if (!this.buffer) return -1;
+    let played = 0;
+    if (this.silentSince >= 0) played = performance.now() / 1000 - this.silentSince;
+    else if (this.source) played = this.heardContextTime() - this.startedAt;
+    else return this.kept;
+    return Math.max(0, played) % this.buffer.duration;
+  },
+
+  release() {
+    if (!this.buffer) return;
+    this.kept = this.positionSeconds();
+    if (this.source) {
+      this.source.stop();
+      this.source.disconnect();
+      this.source = null;
+    }
+    this.silentSince = -1;
+    this.buffer = null;
+    if (this.context) this.context.close();
+  },
+};
+
+// What the program calls (shell/web_window.cpp, web_platform.cpp,
+// web_music.cpp, web_main.cpp).
+const page = {
+  fullscreenAnswer: false,
+  music,
+  showCanvas() {
+    element("stage").hidden = false;
+    element("status").hidden = true;
+  },
+  showMessage(caption, text, error) {
+    element("message-caption").textContent = caption;
+    element("message-text").textContent = text;
+    element("message").hidden = false;
+    (error ? console.error : console.log)("cinderveil: " + caption + ": " + text.replace(/\n/g, " "));
+  },
+  keepFrame(frame) {
+    window.cinderveilFrames[frame] = Module.canvas.toDataURL("image/png");
+    console.log("cinderveil: frame " + frame + " kept");
+  },
+  ended(exitCode) {
+    element("stage").hidden = true;
+    element("status").hidden = false;
+    say(exitCode === 0 ? "The show has ended." : "The show could not start: the console says why.");
+    console.log(exitCode === 0 ? "cinderveil: the show has ended" : "cinderveil: the show could not start");
+  },
+};
+
+let runtimeReady;
+const runtimeStarted = new Promise((resolve) => { runtimeReady = resolve; });
+
+var Module = {
+  noInitialRun: true,
+  canvas: element("canvas"),
+  cinderveilPage: page,
+  print: (text) => console.log(text),
+  printErr: (text) => console.error(text),
+  onRuntimeInitialized: () => runtimeReady(),
+};
+
+function startProgram() {
+  say("Loading…");
+  Promise.all([runtimeStarted, music.ready]).then(() => Module.callMain(programArguments));
+}
+
+// The answer is the user's gesture: full screen and sound are asked for
+// here, before anything waits.
+function answer(yes) {
+  element("question").hidden = true;
+  document.removeEventListener("keydown", questionKeys, true);
+  page.fullscreenAnswer = yes;
+  if (yes) element("stage").requestFullscreen().catch(() => {});
+  if (music.context) music.context.resume().catch(() => {});
+  startProgram();
+}
+
+// As the desktop's box: Enter answers Yes, Escape No; Y and N too. Tab and
+// Space work on the buttons themselves.
+function questionKeys(event) {
+  const key = event.key.toLowerCase();
+  if (key === "escape" || key === "n") answer(false);
+  else if (key === "y" || (key === "enter" && document.activeElement !== element("no"))) answer(true);
+  else return;
+  event.preventDefault();
+}
+
+music.load();
+if (frameTime) {
+  startProgram();
+} else {
+  say("");
+  element("question").hidden = false;
+  element("yes").addEventListener("click", () => answer(true));
+  element("no").addEventListener("click", () => answer(false));
+  document.addEventListener("keydown", questionKeys, true);
+  element("yes").focus();
+}
