@@ -19,7 +19,7 @@ packages=(
 )
 case "${1:-}" in
   --tools)
-    packages+=(python3 python3-numpy python3-pil fonts-dejavu-core libfreetype-dev) ;;
+    packages+=(python3 python3-numpy python3-pil fonts-dejavu-core libfreetype-dev optipng) ;;
   --windows)
     # The MinGW compiler with POSIX threads (std::thread, std::mutex), its
     # windres, GoogleTest's sources to cross-build, Wine to run the programs,
