@@ -111,16 +111,16 @@ class Chromium:
 
     width, height: the window and viewport size in CSS pixels (scale 1).
     executable: the browser; default $CHROMIUM or /usr/bin/chromium.
-    mute_audio: adds --mute-audio. Off by default: the page's audio clock
-        advances either way (see the report in test_driver.py), but a muted
-        run would hide nothing a test could hear anyway.
+    mute_audio: adds --mute-audio (the default): a test run makes no sound
+        on a desk, and the page's AudioContext clock still advances muted
+        (currentTime and getOutputTimestamp() alike, measured headless).
     extra_flags: more command-line flags.
     log_path: where Chromium's stderr goes; default a file in the temporary
         profile folder, which is removed at the end, so give a path to keep it.
     start_timeout: seconds for Chromium to answer its first command.
     """
 
-    def __init__(self, width=800, height=600, *, executable=None, mute_audio=False,
+    def __init__(self, width=800, height=600, *, executable=None, mute_audio=True,
                  extra_flags=(), log_path=None, start_timeout=30.0):
         self.width = width
         self.height = height
