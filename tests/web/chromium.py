@@ -196,11 +196,8 @@ class Chromium:
             if self.process.poll() is None and self._to_browser is not None:
                 try:
                     self._write({"id": 0, "method": "Browser.close"})
-                except OSError:
-                    pass
-                try:
-                    self.process.wait(timeout=3)
-                except subprocess.TimeoutExpired:
+                    self.process.wait(timeout=1)
+                except (OSError, ChromiumError, subprocess.TimeoutExpired):
                     pass
             _end_process_group(self.process)
         for fd in (self._to_browser, self._from_browser):
@@ -309,7 +306,11 @@ class Chromium:
             self._load_events += 1
 
     def _fail_dead(self):
-        code = self.process.poll()
+        """The pipe closes a moment before the process can be reaped."""
+        try:
+            code = self.process.wait(timeout=2)
+        except subprocess.TimeoutExpired:
+            code = "unknown, still ending"
         raise ChromiumError(f"Chromium died (exit code {code}); its stderr ends:\n"
                             f"{self.stderr_tail()}")
 
@@ -442,33 +443,38 @@ def _child_setup(browser_reads, browser_writes):
 
 
 def _end_process_group(process):
-    """SIGTERM, then SIGKILL, to the browser's process group: its renderer,
-    GPU and utility processes go with it."""
-    for sig, grace in ((signal.SIGTERM, 3.0), (signal.SIGKILL, 3.0)):
-        try:
-            os.killpg(process.pid, sig)
-        except ProcessLookupError:
-            break
-        deadline = time.monotonic() + grace
-        while time.monotonic() < deadline and _group_alive(process.pid):
-            process.poll()
-            time.sleep(0.05)
-        if not _group_alive(process.pid):
-            break
+    """SIGKILL to whatever is left of the browser's process group (renderer,
+    GPU and utility processes linger for seconds after the browser itself),
+    then waits, bounded, until none of them runs. The profile is thrown away,
+    so nothing is lost by not letting them finish."""
     try:
-        process.wait(timeout=3)
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    try:
+        process.wait(timeout=5)
     except subprocess.TimeoutExpired:
         pass
+    deadline = time.monotonic() + 5
+    while _group_members(process.pid) and time.monotonic() < deadline:
+        time.sleep(0.02)
 
 
-def _group_alive(group):
-    try:
-        os.killpg(group, 0)
-        return True
-    except ProcessLookupError:
-        return False
-    except PermissionError:
-        return True
+def _group_members(group):
+    """Running processes of a process group. Zombies do not count: in a
+    container nobody may ever reap the orphaned ones, and they hold nothing."""
+    members = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if fields[0] != "Z" and int(fields[2]) == group:
+            members.append(int(entry))
+    return members
 
 
 def _key(name):

@@ -301,27 +301,28 @@ class LifeCycle(unittest.TestCase):
 
     def test_a_dead_browser_fails_the_next_wait_at_once(self):
         with Chromium(WIDTH, HEIGHT) as doomed:
+            group, profile = doomed.process.pid, doomed.profile_dir
             os.kill(doomed.process.pid, signal.SIGKILL)
             started = time.monotonic()
             with self.assertRaisesRegex(ChromiumError, "Chromium died") as caught:
                 doomed.wait_for_console("never", timeout=20)
             self.assertLess(time.monotonic() - started, 5.0)
             self.assertIn("its stderr ends", str(caught.exception))
+        self.assertEqual(processes_of(group, profile), [])
+        self.assertFalse(os.path.exists(profile))
 
-    def test_nothing_is_left_after_an_exception_or_ctrl_c(self):
-        for interruption in (RuntimeError, KeyboardInterrupt):
-            with self.subTest(interruption=interruption.__name__):
-                try:
-                    with Chromium(WIDTH, HEIGHT) as doomed:
-                        doomed.goto(server.url)
-                        group, profile = doomed.process.pid, doomed.profile_dir
-                        self.assertGreater(len(processes_of(group, profile)), 2)
-                        raise interruption()
-                except interruption:
-                    pass
-                self.assertEqual(processes_of(group, profile), [])
-                self.assertFalse(os.path.exists(profile))
-                self.assertNotEqual(doomed.stderr_tail(), "(no Chromium log)")
+    def test_nothing_is_left_after_ctrl_c(self):
+        """KeyboardInterrupt is no Exception: the `with` must still end it all."""
+        try:
+            with Chromium(WIDTH, HEIGHT) as doomed:
+                group, profile = doomed.process.pid, doomed.profile_dir
+                self.assertGreater(len(processes_of(group, profile)), 2)
+                raise KeyboardInterrupt()
+        except KeyboardInterrupt:
+            pass
+        self.assertEqual(processes_of(group, profile), [])
+        self.assertFalse(os.path.exists(profile))
+        self.assertNotEqual(doomed.stderr_tail(), "(no Chromium log)")
 
 
 if __name__ == "__main__":
