@@ -116,7 +116,8 @@ class Chromium:
         (currentTime and getOutputTimestamp() alike, measured headless).
     extra_flags: more command-line flags.
     log_path: where Chromium's stderr goes; default a file in the temporary
-        profile folder, which is removed at the end, so give a path to keep it.
+        folder, which is removed at the end (stderr_tail() still reads it
+        afterwards), so give a path to keep the whole log.
     start_timeout: seconds for Chromium to answer its first command.
     """
 
@@ -131,6 +132,7 @@ class Chromium:
         self.start_timeout = start_timeout
         self.console = []  # ConsoleLine, oldest first; tests read it freely
         self.process = None
+        self.work_dir = None  # the profile, Chromium's TMPDIR and the log
         self.profile_dir = None
         self._to_browser = None
         self._from_browser = None
@@ -157,9 +159,14 @@ class Chromium:
 
     def start(self):
         """Starts Chromium and attaches to a fresh page showing about:blank."""
-        self.profile_dir = tempfile.mkdtemp(prefix="cinderveil-chromium-")
+        self.work_dir = tempfile.mkdtemp(prefix="cinderveil-chromium-")
+        self.profile_dir = os.path.join(self.work_dir, "profile")
+        # Chromium leaves a folder for its singleton socket in TMPDIR when it
+        # is killed; pointed here, that goes with everything else.
+        browser_tmp = os.path.join(self.work_dir, "tmp")
+        os.mkdir(browser_tmp)
         if self.log_path is None:
-            self.log_path = os.path.join(self.profile_dir, "chromium-stderr.log")
+            self.log_path = os.path.join(self.work_dir, "chromium-stderr.log")
         flags = BASE_FLAGS + [f"--window-size={self.width},{self.height}",
                               f"--user-data-dir={self.profile_dir}"]
         if self.mute_audio:
@@ -171,6 +178,7 @@ class Chromium:
         with open(self.log_path, "wb") as log:
             self.process = subprocess.Popen(
                 command, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                env={**os.environ, "TMPDIR": browser_tmp},
                 close_fds=False, start_new_session=True,
                 preexec_fn=lambda: _child_setup(browser_reads, browser_writes))
         os.close(browser_reads)
@@ -204,10 +212,10 @@ class Chromium:
             if fd is not None:
                 os.close(fd)
         self._to_browser = self._from_browser = None
-        if self.profile_dir is not None:
+        if self.work_dir is not None:
             self._keep_log_text()
-            shutil.rmtree(self.profile_dir, ignore_errors=True)
-            self.profile_dir = None
+            shutil.rmtree(self.work_dir, ignore_errors=True)
+            self.work_dir = None
 
     def stderr_tail(self, lines=40):
         """The last lines Chromium wrote to stderr, for a failure message;
@@ -222,8 +230,8 @@ class Chromium:
         return "\n".join(text.splitlines()[-lines:])
 
     def _keep_log_text(self):
-        """Reads a log kept inside the profile folder before the folder goes."""
-        if self.log_path and self.log_path.startswith(self.profile_dir + os.sep):
+        """Reads a log kept inside the temporary folder before the folder goes."""
+        if self.log_path and self.log_path.startswith(self.work_dir + os.sep):
             self._log_text = self.stderr_tail(lines=1000)
             self.log_path = None
 

@@ -301,7 +301,7 @@ class LifeCycle(unittest.TestCase):
 
     def test_a_dead_browser_fails_the_next_wait_at_once(self):
         with Chromium(WIDTH, HEIGHT) as doomed:
-            group, profile = doomed.process.pid, doomed.profile_dir
+            group, profile, work_dir = doomed.process.pid, doomed.profile_dir, doomed.work_dir
             os.kill(doomed.process.pid, signal.SIGKILL)
             started = time.monotonic()
             with self.assertRaisesRegex(ChromiumError, "Chromium died") as caught:
@@ -309,19 +309,21 @@ class LifeCycle(unittest.TestCase):
             self.assertLess(time.monotonic() - started, 5.0)
             self.assertIn("its stderr ends", str(caught.exception))
         self.assertEqual(processes_of(group, profile), [])
-        self.assertFalse(os.path.exists(profile))
+        self.assertFalse(os.path.exists(work_dir))
 
     def test_nothing_is_left_after_ctrl_c(self):
         """KeyboardInterrupt is no Exception: the `with` must still end it all."""
         try:
             with Chromium(WIDTH, HEIGHT) as doomed:
                 group, profile = doomed.process.pid, doomed.profile_dir
+                work_dir = doomed.work_dir
+                self.assertTrue(os.listdir(os.path.join(work_dir, "tmp")), "TMPDIR unused")
                 self.assertGreater(len(processes_of(group, profile)), 2)
                 raise KeyboardInterrupt()
         except KeyboardInterrupt:
             pass
         self.assertEqual(processes_of(group, profile), [])
-        self.assertFalse(os.path.exists(profile))
+        self.assertFalse(os.path.exists(work_dir))
         self.assertNotEqual(doomed.stderr_tail(), "(no Chromium log)")
 
 
