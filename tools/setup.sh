@@ -2,7 +2,8 @@
 # Installs every Debian package that building, testing and running the show
 # need. Only missing packages are installed; `apt-get update` runs at most
 # once. Pass --tools to also install what the asset and music generators need,
-# --windows what the Windows build and its tests under Wine need, --fuzz what
+# --windows what the Windows build and its tests under Wine need, --web what
+# the browser build and its tests in headless Chromium need, --fuzz what
 # tools/fuzz.sh needs.
 set -euo pipefail
 
@@ -26,6 +27,11 @@ case "${1:-}" in
     # and zip for the release archive.
     packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest
                wine wine64 zip) ;;
+  --web)
+    # emscripten with its compiler and node; Chromium to run the page, a
+    # font for the page's own text, and python3 for the server and the
+    # tests (standard library only).
+    packages+=(emscripten chromium fonts-dejavu-core python3) ;;
   --fuzz)
     # clang with libFuzzer's runtime; the seeds come from the base list's
     # sox, lame, ffmpeg and imagemagick.

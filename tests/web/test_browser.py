@@ -1,0 +1,268 @@
+"""The browser program as its audience meets it, in headless Chromium on
+SwiftShader: the static folder served on 127.0.0.1, the question answered
+with the keyboard, frames drawn, F1 and Escape, the music, and frames taken
+at fixed frame numbers compared with the desktop's golden frames.
+
+    python3 tests/web/test_browser.py build-web/site
+
+Every wait is bounded; frames are counted, never timed (SwiftShader draws a
+few frames a second)."""
+
+import base64
+import gzip
+import os
+import shutil
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import png  # noqa: E402
+from chromium import Chromium  # noqa: E402
+from quiet_runner import run_quietly  # noqa: E402
+from test_driver import Server  # noqa: E402
+
+SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+GOLDEN = os.path.join(SOURCE, "tests", "golden")
+SITE = None  # the static folder, from the command line
+
+# The golden frames' own terms: 320 x 240, time from the frame number at
+# 10 frames a second (tests/test_golden.cpp).
+GOLDEN_RATE, GOLDEN_SIZE = 10, (320, 240)
+KEPT = {5: "type00-boot-banner", 15: "type01-boot-loading", 30: "type02-boot-raster-bars",
+        70: "type03-terrain", 170: "type04-title-solid"}
+# Where the frames may differ. The television noise draws one random number
+# per pixel from fract(sin(x) * 43758.5453), which magnifies the last bits
+# of sin(); SwiftShader and Mesa compute sin() differently, so each pixel's
+# noise and displacement differ while their statistics do not. So the
+# comparison is of means: the whole frame's, channel by channel, and each
+# 16 x 16 block's, and the star's box (it holds 8-bit sums of the fill and
+# the outline, which differ when the outline is drawn filled).
+FRAME_MEAN_TOLERANCE = 1.0
+BLOCK, BLOCK_TOLERANCE = 16, 16.0
+STAR_BOX, STAR_TOLERANCE = (232, 162, 48, 40), 4.0
+# The program's size as a browser downloads it.
+SIZE_BUDGET = 1_000_000
+
+server = None
+
+
+def setUpModule():
+    global server
+    server = Server(SITE)
+
+
+def tearDownModule():
+    server.stop()
+
+
+def block_means(image, size):
+    """The mean colour of each size x size block, row by row."""
+    means = []
+    for y in range(0, image.height, size):
+        for x in range(0, image.width, size):
+            box = (x, y, min(size, image.width - x), min(size, image.height - y))
+            means.append(png.mean_colour(image, box)[:3])
+    return means
+
+
+def largest_difference(first, second):
+    return max(abs(a - b) for f, s in zip(first, second) for a, b in zip(f, s))
+
+
+def kept_frames(browser, query, frames, timeout):
+    """Loads the page with time from the frame number and returns the frames
+    the program handed over, as pictures."""
+    keep = ",".join(str(f) for f in frames)
+    browser.goto(f"{server.url}index.html?{query}&keep={keep}")
+    browser.wait_for("document.getElementById('status').textContent.includes('ended')", timeout=timeout)
+    pictures = {}
+    for frame in frames:
+        url = browser.evaluate(f"window.cinderveilFrames[{frame}] || ''")
+        if not url.startswith("data:image/png;base64,"):
+            raise AssertionError(f"frame {frame} was not kept; console: {browser.console_tail(15)}")
+        pictures[frame] = png.read(base64.b64decode(url.split(",", 1)[1]))
+    return pictures
+
+
+class Folder(unittest.TestCase):
+    def test_the_program_fits_its_size_budget(self):
+        total = 0
+        for name in ("cinderveil.js", "cinderveil.wasm"):
+            with open(os.path.join(SITE, name), "rb") as f:
+                total += len(gzip.compress(f.read(), 9))
+        print(f"browser program: {total} bytes gzipped (budget {SIZE_BUDGET})")
+        self.assertLess(total, SIZE_BUDGET)
+        for name in ("index.html", "page.js", "music.mp3"):
+            self.assertTrue(os.path.isfile(os.path.join(SITE, name)), name)
+
+
+class FramesFromFrameNumbers(unittest.TestCase):
+    def test_frames_match_the_desktop_golden_frames(self):
+        with Chromium(800, 600) as browser:
+            query = f"frame-rate={GOLDEN_RATE}&size={GOLDEN_SIZE[0]}x{GOLDEN_SIZE[1]}"
+            pictures = kept_frames(browser, query, sorted(KEPT), timeout=400)
+        for frame, name in sorted(KEPT.items()):
+            with self.subTest(frame=frame, golden=name):
+                web = pictures[frame]
+                desktop = png.read(os.path.join(GOLDEN, name + ".png"))
+                self.assertEqual((web.width, web.height), GOLDEN_SIZE)
+                beyond, worst = png.compare(web, desktop, tolerance=3)
+                print(f"frame {frame} ({name}): {100 * beyond / (web.width * web.height):.1f} % of pixels "
+                      f"beyond +-3, largest {worst}; ", end="")
+                whole = largest_difference([png.mean_colour(web)[:3]], [png.mean_colour(desktop)[:3]])
+                blocks = largest_difference(block_means(web, BLOCK), block_means(desktop, BLOCK))
+                star = largest_difference([png.mean_colour(web, STAR_BOX)[:3]],
+                                          [png.mean_colour(desktop, STAR_BOX)[:3]])
+                print(f"means: frame {whole:.2f}, 16 x 16 blocks {blocks:.1f}, star box {star:.1f}")
+                self.assertLess(whole, FRAME_MEAN_TOLERANCE)
+                self.assertLess(blocks, BLOCK_TOLERANCE)
+                if name == "type04-title-solid":
+                    self.assertLess(star, STAR_TOLERANCE, "the star's outline")
+
+    def test_the_star_outline_is_drawn_as_lines(self):
+        """What WebGL received while frame 170, with the star, was drawn:
+        the outline's nine edges as lines, never a filled second copy."""
+        with Chromium(800, 600) as browser:
+            browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": LINE_RECORDER})
+            kept_frames(browser, "frame-rate=10&size=320x240", [169, 170], timeout=300)
+            lines = browser.evaluate("window.cinderveilLineDraws")
+        self.assertIn(18, lines, f"line draws of frame 170 (vertex counts): {lines}")
+
+
+# Counts, per frame the page keeps, the vertices of each draw WebGL received
+# as lines; only the draws after frame 169 was kept are recorded.
+LINE_RECORDER = """
+window.cinderveilLineDraws = [];
+for (const name of ["drawArrays", "drawElements"]) {
+  const draw = WebGL2RenderingContext.prototype[name];
+  WebGL2RenderingContext.prototype[name] = function (mode, ...rest) {
+    const recording = window.cinderveilFrames && window.cinderveilFrames[169];
+    if (recording && mode === this.LINES)
+      window.cinderveilLineDraws.push(name === "drawArrays" ? rest[1] : rest[0]);
+    return draw.call(this, mode, ...rest);
+  };
+}
+"""
+
+
+class AsAUser(unittest.TestCase):
+    def test_question_keys_statistics_music_and_escape(self):
+        with Chromium(1024, 768) as browser:
+            browser.goto(server.url + "index.html")
+            browser.wait_for("!document.getElementById('question').hidden", timeout=30)
+            self.assertIn("fullscreen mode?", browser.evaluate("document.getElementById('question').innerText"))
+            self.assertEqual(browser.evaluate("document.activeElement.textContent"), "Yes")
+            # Tab to No and answer with Enter, as on the desktop's box.
+            browser.press("Tab")
+            browser.press("Enter")
+            browser.wait_for("!document.getElementById('stage').hidden", timeout=60)
+            self.assertEqual(browser.evaluate("[Module.canvas.width, Module.canvas.height]"), [800, 600])
+            self.assertIsNone(browser.evaluate("document.fullscreenElement"))
+            # The answer was the gesture that lets sound play.
+            browser.wait_for("Module.cinderveilPage.music.context.state === 'running'", timeout=10)
+
+            # The show draws: the canvas is not blank as the page shows it.
+            box = browser.element_box("#canvas")
+            wait_until(lambda: sum(png.mean_colour(png.read(browser.screenshot(clip=box)))[:3]) / 3 > 8,
+                       "the canvas to show a frame", timeout=120)
+
+            # The music starts after the four-second pre-roll; what is heard
+            # moves on.
+            browser.wait_for("Module.cinderveilPage.music.source !== null", timeout=120)
+            first = browser.evaluate("Module.cinderveilPage.music.positionSeconds()")
+            browser.pause(1.0)
+            later = browser.evaluate("Module.cinderveilPage.music.positionSeconds()")
+            self.assertGreater(later, first + 0.5)
+
+            # F1 shows the statistics block over the left of the screen, in
+            # its green (a tenth of the box at 320 x 240 in the golden frame).
+            left = (box[0] + box[2] / 10, box[1] + box[3] / 10, box[2] * 4 / 10, box[3] * 6 / 10)
+            area = left[2] * left[3]
+            before = green_pixels(png.read(browser.screenshot(clip=left)))
+            browser.press("F1", hold=3.0)
+            after = max(green_pixels(png.read(browser.screenshot(clip=left))) for _ in range(3))
+            self.assertGreater(after, before + area / 20, f"green pixels before F1 {before}, after {after}")
+
+            # Escape ends the show: the loop and the music stop, the page says so.
+            browser.press("Escape", hold=3.0)
+            browser.wait_for("document.getElementById('status').textContent === 'The show has ended.'",
+                             timeout=60)
+            browser.wait_for_console(r"^cinderveil: the show has ended$", timeout=5)
+            self.assertTrue(browser.evaluate("document.getElementById('stage').hidden"))
+            self.assertEqual(browser.evaluate("Module.cinderveilPage.music.context.state"), "closed")
+            self.assertIsNone(browser.evaluate("Module.cinderveilPage.music.source"))
+
+    def test_yes_takes_the_screen(self):
+        with Chromium(1024, 768) as browser:
+            browser.goto(server.url + "index.html")
+            browser.wait_for("!document.getElementById('question').hidden", timeout=30)
+            browser.press("Y")
+            browser.wait_for("!document.getElementById('stage').hidden", timeout=60)
+            self.assertEqual(browser.evaluate("document.fullscreenElement && document.fullscreenElement.id"),
+                             "stage")
+            self.assertEqual(browser.evaluate("[Module.canvas.width, Module.canvas.height]"),
+                             browser.evaluate("[screen.width, screen.height].map(v => Math.round(v * devicePixelRatio))"))
+
+
+def wait_until(condition, what, timeout):
+    """Polls `condition` about once a second until it holds; bounded."""
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(1.0)
+
+
+def green_pixels(image):
+    """Pixels where green clearly leads: the statistics text's colour."""
+    count = 0
+    for r, g, b, *_ in image.pixels():
+        if g > r + 40 and g > b + 40:
+            count += 1
+    return count
+
+
+class WithoutMusic(unittest.TestCase):
+    def test_a_missing_music_file_leaves_the_show_silent_with_one_line(self):
+        folder = tempfile.mkdtemp(prefix="cinderveil-site-")
+        try:
+            for name in os.listdir(SITE):
+                if name != "music.mp3":
+                    shutil.copy(os.path.join(SITE, name), folder)
+            silent = Server(folder)
+            try:
+                with Chromium(800, 600) as browser:
+                    browser.goto(f"{silent.url}index.html?frame-rate=10&size=320x240&keep=20")
+                    browser.wait_for("document.getElementById('status').textContent.includes('ended')",
+                                     timeout=120)
+                    lines = [l.text for l in browser.console if "music.mp3" in l.text]
+                    self.assertEqual(lines, ["cinderveil: cannot read music.mp3 (HTTP 404); the show runs silent"])
+                    self.assertTrue(browser.evaluate("'20' in window.cinderveilFrames"))
+            finally:
+                silent.stop()
+        finally:
+            shutil.rmtree(folder)
+
+    def test_a_bad_page_parameter_is_named(self):
+        with Chromium(800, 600) as browser:
+            browser.goto(server.url + "index.html?frame-rate=fast")
+            browser.wait_for("document.getElementById('status').textContent.includes('could not start')",
+                             timeout=60)
+            browser.wait_for_console(r"^cinderveil: bad page parameter frame-rate=fast$", timeout=5)
+
+
+def main():
+    global SITE
+    if len(sys.argv) != 2 or not os.path.isdir(sys.argv[1]):
+        print("usage: test_browser.py SITE_FOLDER (build-web/site)", file=sys.stderr)
+        return 2
+    SITE = os.path.abspath(sys.argv[1])
+    suite = unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__])
+    return run_quietly("test_browser", suite)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
