@@ -27,8 +27,6 @@ static constexpr LayerState solidState{
     .texturing = false, .blendFunction = squaredColourBlend, .colourArray = true, .fog = true};
 // Untextured and added: the fill, then the outline over it.
 static constexpr LayerState starState{.texturing = false, .blendFunction = additiveBlend};
-static constexpr LayerState starOutlineState{
-    .texturing = false, .blendFunction = additiveBlend, .frontPolygonMode = GL_LINE};
 
 static void drawWholeScreenPicture(GLuint texture) {
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -116,7 +114,9 @@ void drawStar() {
     glRotatef(360.0f * envelopeB.value, 0.0f, 0.0f, 1.0f);
     glColor3f(0.6f, 0.4f, 0.0f);
     glDrawArrays(GL_TRIANGLES, 0, starVertexCount);
-    // The outline adds over the fill: brighter edges.
-    applyLayerState(starOutlineState);
-    glDrawArrays(GL_TRIANGLES, 0, starVertexCount);
+    // The outline adds over the fill: brighter edges. Lines of the frame's
+    // width and smoothing, the edges of the fill's front faces only.
+    glVertexPointer(2, GL_FLOAT, 0, starMesh.outline);
+    glTexCoordPointer(2, GL_FLOAT, 0, starMesh.outline);
+    glDrawArrays(GL_LINES, 0, starOutlineVertexCount);
 }

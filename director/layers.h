@@ -1,7 +1,7 @@
 // The layers of the scene that the director draws itself: the dust picture
 // and the clearing of the scene, the raymarched backgrounds, the three
 // pictures, the translucent solid and the star emblem. Each restores the GL
-// state it changes (texturing, blending, colour array, fog, polygon mode).
+// state it changes (texturing, blending, colour array, fog).
 #pragma once
 
 // The dust picture into dustTarget, then sceneTarget bound and cleared to

@@ -24,10 +24,23 @@ void buildStarMesh(int n) {
         p330, q270, p210,  p210, q150, p90,  p90, q30, p330,   // corners, clockwise with +y up
         p210, q270, p330,  p90, q150, p210,  p330, q30, p90,   // the same, counter-clockwise
     };
-    float scratch[2 * starVertexCount];
+    StarMesh scratch;
     for (int i = 0; i < starVertexCount; ++i) {
-        scratch[2 * i] = order[i].x;
-        scratch[2 * i + 1] = order[i].y;
+        scratch.vertices[2 * i] = order[i].x;
+        scratch.vertices[2 * i + 1] = order[i].y;
     }
-    std::memcpy(starMesh.vertices, scratch, sizeof scratch);
+    // The clockwise corners face the viewer in the pixel projection; their
+    // edges in the order the line polygon mode draws them.
+    int end = 0;
+    for (int corner = 0; corner < 3; ++corner) {
+        for (int edge = 0; edge < 3; ++edge) {
+            const Point ends[2] = {order[3 * corner + edge], order[3 * corner + (edge + 1) % 3]};
+            for (const Point& p : ends) {
+                scratch.outline[2 * end] = p.x;
+                scratch.outline[2 * end + 1] = p.y;
+                ++end;
+            }
+        }
+    }
+    std::memcpy(&starMesh, &scratch, sizeof scratch);
 }

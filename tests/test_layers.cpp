@@ -2,19 +2,36 @@
 // layers draw and in which order, the GL state each draws with, and the state
 // between layers, read back from GL before, inside and after every layer. The
 // colours GL receives for the fog and the console glyphs are read back too.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "director/envelopes.h"
 #include "director/frame.h"
+#include "director/layers.h"
 #include "director/post_chain.h"
 #include "effects/text_layers.h"
 #include "frame_test_setup.h"
 #include "gl/layer_state.h"
 #include "gl/screen_helpers.h"
 #include "shell/statistics_overlay.h"
+
+// Every glPolygonMode call of the program, passed on to GL: WebGL has no
+// polygon mode, so the show must never ask for anything but filled polygons.
+namespace {
+int unfilledPolygonModeCalls = 0;
+}
+
+extern "C" void glPolygonMode(GLenum face, GLenum mode) {
+    using PolygonMode = void (*)(GLenum, GLenum);
+    static const auto gl = reinterpret_cast<PolygonMode>(dlsym(RTLD_NEXT, "glPolygonMode"));
+    if (mode != GL_FILL) ++unfilledPolygonModeCalls;
+    gl(face, mode);
+}
 
 namespace {
 
@@ -172,6 +189,7 @@ protected:
             return;
         }
         showStatistics = true;
+        unfilledPolygonModeCalls = 0;
         layerObserver = recordSample;
         for (int type = 0; type <= 13; ++type) {
             clock += 10.0;
@@ -186,6 +204,7 @@ protected:
         }
         layerObserver = nullptr;
         showStatistics = false;
+        polygonModeCallsInFrames = unfilledPolygonModeCalls;
     }
     void SetUp() override {
         if (!ready) GTEST_SKIP() << "no GL context: " << reason;
@@ -195,6 +214,7 @@ protected:
     static inline std::string reason;
     static inline double clock = 100.0;
     static inline std::map<int, std::vector<Sample>> frames;
+    static inline int polygonModeCallsInFrames = 0;
 };
 
 TEST_F(FrameLayers, EachLayerDrawsWithItsStateAndLeavesTheStateBetweenLayers) {
@@ -209,6 +229,8 @@ TEST_F(FrameLayers, EachLayerDrawsWithItsStateAndLeavesTheStateBetweenLayers) {
         }
     }
 }
+
+TEST_F(FrameLayers, NoLayerAsksForUnfilledPolygons) { EXPECT_EQ(polygonModeCallsInFrames, 0); }
 
 TEST_F(FrameLayers, LayersRunInTheFrameOrder) {
     using enum Layer;
@@ -327,6 +349,71 @@ TEST_F(FrameLayers, ConsoleGlyphsAreWhiteAndTheCursorIsDimmed) {
     polygons = feedBack(drawCrashText);
     ASSERT_FALSE(polygons.empty());
     for (const FedPolygon& p : polygons) EXPECT_TRUE(isWhite(p));
+}
+
+}  // namespace
+
+namespace {
+
+// The star as the line polygon mode drew its outline: the fill, then the
+// same triangles again with front faces as lines.
+void drawStarWithPolygonMode() {
+    glDisable(GL_TEXTURE_2D);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glVertexPointer(2, GL_FLOAT, 0, starMesh.vertices);
+    glTexCoordPointer(2, GL_FLOAT, 0, starMesh.vertices);
+    glLoadIdentity();
+    glTranslatef(static_cast<float>(screenLayout.starX), static_cast<float>(screenLayout.starY), 0.0f);
+    glRotatef(360.0f * envelopeB.value, 0.0f, 0.0f, 1.0f);
+    glColor3f(0.6f, 0.4f, 0.0f);
+    glDrawArrays(GL_TRIANGLES, 0, starVertexCount);
+    glPolygonMode(GL_FRONT, GL_LINE);
+    glDrawArrays(GL_TRIANGLES, 0, starVertexCount);
+    glPolygonMode(GL_FRONT, GL_FILL);
+    glEnable(GL_TEXTURE_2D);
+}
+
+// The star drawn alone into the cleared scene target, with the frame's
+// smooth three-pixel lines.
+template <typename Draw>
+Pixels starPixels(float turn, Draw draw) {
+    sceneTarget->bind();
+    sceneTarget->clear(0.0f, 0.0f, 0.0f, 0.0f);
+    setProjection(Projection::Pixels);
+    glEnable(GL_LINE_SMOOTH);
+    glLineWidth(3.0f);
+    envelopeB.value = turn;
+    draw();
+    Pixels p = readBound();
+    sceneTarget->unbind();
+    return p;
+}
+
+class StarOutline : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* error = "";
+        if (!startFrameTestPipeline(&error)) GTEST_SKIP() << "no GL context: " << error;
+    }
+    void TearDown() override { envelopeB = Envelope{}; }
+};
+
+// Lines of the front faces' edges add exactly what the polygon mode added,
+// corners and inner edges included, at turns that put the corners between
+// pixels.
+TEST_F(StarOutline, LinesDrawTheSamePixelsAsTheLinePolygonMode) {
+    for (float turn : {0.0f, 0.03f, 0.125f, 0.2f, 0.37f, 0.5f, 0.61f, 0.9f}) {
+        SCOPED_TRACE("turn " + std::to_string(turn));
+        const Pixels lines = starPixels(turn, drawStar);
+        const Pixels polygonMode = starPixels(turn, drawStarWithPolygonMode);
+        int differing = 0, lit = 0;
+        for (size_t i = 0; i < lines.rgba.size(); i += 4) {
+            differing += std::memcmp(&lines.rgba[i], &polygonMode.rgba[i], 4) != 0;
+            lit += lines.rgba[i] != 0;
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(lit, 500) << "the star was not drawn";
+    }
 }
 
 }  // namespace
