@@ -31,6 +31,8 @@ add_executable(cinderveil
 )
 target_include_directories(cinderveil PRIVATE ${CMAKE_SOURCE_DIR} ${STB_INCLUDE_DIR})
 target_compile_options(cinderveil PRIVATE -Os -fexceptions)
+# WebGL has no polygon mode: the star's outline is drawn as lines.
+target_compile_definitions(cinderveil PRIVATE CINDERVEIL_NO_POLYGON_MODE=1)
 target_link_options(cinderveil PRIVATE
   -Os
   -fexceptions                       # the one exception: OpenGL 2.0 missing

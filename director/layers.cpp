@@ -27,6 +27,8 @@ static constexpr LayerState solidState{
     .texturing = false, .blendFunction = squaredColourBlend, .colourArray = true, .fog = true};
 // Untextured and added: the fill, then the outline over it.
 static constexpr LayerState starState{.texturing = false, .blendFunction = additiveBlend};
+static constexpr LayerState starOutlineState{
+    .texturing = false, .blendFunction = additiveBlend, .frontPolygonMode = GL_LINE};
 
 static void drawWholeScreenPicture(GLuint texture) {
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -105,7 +107,7 @@ void drawSolid() {
     glDrawArrays(GL_TRIANGLES, 0, solidVertexCount);
 }
 
-void drawStar() {
+void drawStar(StarOutline outline) {
     const LayerScope layer(Layer::Star, starState);
     glVertexPointer(2, GL_FLOAT, 0, starMesh.vertices);
     glTexCoordPointer(2, GL_FLOAT, 0, starMesh.vertices);  // unused, but read: see drawSolid
@@ -114,9 +116,15 @@ void drawStar() {
     glRotatef(360.0f * envelopeB.value, 0.0f, 0.0f, 1.0f);
     glColor3f(0.6f, 0.4f, 0.0f);
     glDrawArrays(GL_TRIANGLES, 0, starVertexCount);
-    // The outline adds over the fill: brighter edges. Lines of the frame's
-    // width and smoothing, the edges of the fill's front faces only.
-    glVertexPointer(2, GL_FLOAT, 0, starMesh.outline);
-    glTexCoordPointer(2, GL_FLOAT, 0, starMesh.outline);
-    glDrawArrays(GL_LINES, 0, starOutlineVertexCount);
+    // The outline adds over the fill: brighter edges.
+    if (outline == StarOutline::PolygonMode) {
+        applyLayerState(starOutlineState);
+        glDrawArrays(GL_TRIANGLES, 0, starVertexCount);
+    } else {
+        // The same edges as bands that cover what the frame's smooth
+        // three-pixel lines cover.
+        glVertexPointer(2, GL_FLOAT, 0, starMesh.outlineBands);
+        glTexCoordPointer(2, GL_FLOAT, 0, starMesh.outlineBands);
+        glDrawArrays(GL_QUADS, 0, starOutlineVertexCount);
+    }
 }

@@ -29,16 +29,24 @@ void buildStarMesh(int n) {
         scratch.vertices[2 * i] = order[i].x;
         scratch.vertices[2 * i + 1] = order[i].y;
     }
-    // The clockwise corners face the viewer in the pixel projection; their
-    // edges in the order the line polygon mode draws them.
-    int end = 0;
+    // The clockwise corners face the viewer in the pixel projection.
+    float* band = scratch.outlineBands;
     for (int corner = 0; corner < 3; ++corner) {
         for (int edge = 0; edge < 3; ++edge) {
-            const Point ends[2] = {order[3 * corner + edge], order[3 * corner + (edge + 1) % 3]};
-            for (const Point& p : ends) {
-                scratch.outline[2 * end] = p.x;
-                scratch.outline[2 * end + 1] = p.y;
-                ++end;
+            const Point a = order[3 * corner + edge], b = order[3 * corner + (edge + 1) % 3];
+            const float length = std::hypot(b.x - a.x, b.y - a.y);
+            const Point along = {(b.x - a.x) / length, (b.y - a.y) / length};
+            const Point across = {-along.y, along.x};
+            const float o = starOutlineOverhang, w = starOutlineHalfWidth;
+            const Point start = {a.x - along.x * o, a.y - along.y * o}, end = {b.x + along.x * o, b.y + along.y * o};
+            // Clockwise with +y up: across points to the left of the edge.
+            const Point quad[4] = {{start.x + across.x * w, start.y + across.y * w},
+                                   {end.x + across.x * w, end.y + across.y * w},
+                                   {end.x - across.x * w, end.y - across.y * w},
+                                   {start.x - across.x * w, start.y - across.y * w}};
+            for (const Point& p : quad) {
+                *band++ = p.x;
+                *band++ = p.y;
             }
         }
     }

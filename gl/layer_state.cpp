@@ -20,6 +20,8 @@ void applyLayerState(const LayerState& state) {
         glDisableClientState(GL_COLOR_ARRAY);
     }
     setCapability(GL_FOG, state.fog);
+    // Back faces are culled, so only the front faces' mode ever shows.
+    glPolygonMode(GL_FRONT, state.frontPolygonMode);
 }
 
 LayerScope::LayerScope(Layer layer, const LayerState& state) : layer_(layer) {

@@ -1,12 +1,9 @@
 // The GL state each layer of the scene draws with, named once per layer, set
 // when the layer begins and put back to the state between layers when it
 // ends. Between layers: 2-D texturing and blending on, no colour array, no
-// fog. What no layer changes is not kept here: the vertex and
-// texture-coordinate arrays stay enabled for the whole run, back faces are
-// culled, there is no depth test, and polygons are always filled (WebGL has
-// no polygon mode: an outline is drawn as lines). With the colour array off
-// between layers, no shader pass meets it; WebGL's emulation of the fixed
-// pipeline refuses a shader draw while it is on.
+// fog, filled polygons. What no layer changes is not kept here: the vertex
+// and texture-coordinate arrays stay enabled for the whole run, back faces
+// are culled and there is no depth test.
 #pragma once
 #include <optional>
 
@@ -29,6 +26,7 @@ struct LayerState {
     std::optional<BlendFunction> blendFunction = std::nullopt;
     bool colourArray = false;
     bool fog = false;
+    GLenum frontPolygonMode = GL_FILL;
 };
 
 inline constexpr LayerState betweenLayers{};

@@ -122,26 +122,31 @@ class FramesFromFrameNumbers(unittest.TestCase):
                 if name == "type04-title-solid":
                     self.assertLess(star, STAR_TOLERANCE, "the star's outline")
 
-    def test_the_star_outline_is_drawn_as_lines(self):
+    def test_the_star_outline_is_drawn_as_bands(self):
         """What WebGL received while frame 170, with the star, was drawn:
-        the outline's nine edges as lines, never a filled second copy."""
+        the outline's nine edges as bands (quads, so 54 triangle corners),
+        since WebGL has neither polygon mode nor wide lines."""
         with Chromium(800, 600) as browser:
-            browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": LINE_RECORDER})
+            browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": DRAW_RECORDER})
             kept_frames(browser, "frame-rate=10&size=320x240", [169, 170], timeout=300)
-            lines = browser.evaluate("window.cinderveilLineDraws")
-        self.assertIn(18, lines, f"line draws of frame 170 (vertex counts): {lines}")
+            draws = browser.evaluate("window.cinderveilDraws")
+        self.assertIn([browser_gl.TRIANGLES, 54], draws, f"draws of frame 170 (mode, count): {draws}")
+        self.assertNotIn(browser_gl.LINES, [mode for mode, _ in draws])
 
 
-# Counts, per frame the page keeps, the vertices of each draw WebGL received
-# as lines; only the draws after frame 169 was kept are recorded.
-LINE_RECORDER = """
-window.cinderveilLineDraws = [];
+class browser_gl:
+    LINES, TRIANGLES = 1, 4
+
+
+# Records the mode and vertex count of each draw WebGL received after frame
+# 169 was kept, that is while frame 170 was drawn.
+DRAW_RECORDER = """
+window.cinderveilDraws = [];
 for (const name of ["drawArrays", "drawElements"]) {
   const draw = WebGL2RenderingContext.prototype[name];
   WebGL2RenderingContext.prototype[name] = function (mode, ...rest) {
-    const recording = window.cinderveilFrames && window.cinderveilFrames[169];
-    if (recording && mode === this.LINES)
-      window.cinderveilLineDraws.push(name === "drawArrays" ? rest[1] : rest[0]);
+    const recording = window.cinderveilFrames && window.cinderveilFrames[169] && !window.cinderveilFrames[170];
+    if (recording) window.cinderveilDraws.push([mode, name === "drawArrays" ? rest[1] : rest[0]]);
     return draw.call(this, mode, ...rest);
   };
 }
