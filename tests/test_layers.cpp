@@ -1,7 +1,10 @@
 // The layers of one frame of every scene type at 1024 x 768 on Mesa: which
 // layers draw and in which order, the GL state each draws with, and the state
 // between layers, read back from GL before, inside and after every layer. The
-// colours GL receives for the fog and the console glyphs are read back too.
+// colours GL receives for the fog and the console glyphs are read back too,
+// and what WebGL refuses is watched: no shader program drawing with the
+// colour array on; and the star's outline bands drawing the colours the line
+// polygon mode drew.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,6 +20,7 @@
 #include "frame_test_setup.h"
 #include "gl/layer_state.h"
 #include "gl/screen_helpers.h"
+#include "gl/warm_up.h"
 #include "shell/statistics_overlay.h"
 
 namespace {
@@ -113,6 +117,26 @@ std::vector<Sample> samples;
 
 void recordSample(Layer layer, LayerMoment moment) { samples.push_back({layer, moment, readGlState()}); }
 
+// Every program GL was given, with whether the colour array was on at that
+// moment and when the program was put away again: WebGL's emulation of the
+// fixed pipeline refuses every shader draw while the colour array is on.
+struct ProgramUse {
+    GLuint program;
+    bool colourArrayAtUse, colourArrayAtRelease;
+};
+std::vector<ProgramUse> programUses;
+PFNGLUSEPROGRAMPROC realUseProgram = nullptr;
+
+void APIENTRY recordingUseProgram(GLuint program) {
+    const bool colourArray = glIsEnabled(GL_COLOR_ARRAY);
+    if (program != 0) {
+        programUses.push_back({program, colourArray, false});
+    } else if (!programUses.empty()) {
+        programUses.back().colourArrayAtRelease = colourArray;
+    }
+    realUseProgram(program);
+}
+
 // What the layers find and leave: texturing and blending on, no colour
 // array, no fog, filled polygons; the client arrays on, back faces culled,
 // no depth test.
@@ -175,6 +199,9 @@ protected:
             return;
         }
         showStatistics = true;
+        realUseProgram = ext::glUseProgram;
+        ext::glUseProgram = recordingUseProgram;
+        warmUpPipeline();
         layerObserver = recordSample;
         for (int type = 0; type <= 13; ++type) {
             clock += 10.0;
@@ -188,6 +215,7 @@ protected:
             frames[type] = samples;
         }
         layerObserver = nullptr;
+        ext::glUseProgram = realUseProgram;
         showStatistics = false;
     }
     void SetUp() override {
@@ -211,6 +239,15 @@ TEST_F(FrameLayers, EachLayerDrawsWithItsStateAndLeavesTheStateBetweenLayers) {
                 << " the " << layerName(s.layer);
         }
     }
+}
+
+// The warm-up and a frame of every scene: backgrounds, target copies and
+// the post-processing chain.
+TEST_F(FrameLayers, NoShaderProgramDrawsWithTheColourArrayOn) {
+    EXPECT_GT(programUses.size(), 16u * 14u);
+    int colourArrayOn = 0;
+    for (const ProgramUse& use : programUses) colourArrayOn += use.colourArrayAtUse || use.colourArrayAtRelease;
+    EXPECT_EQ(colourArrayOn, 0);
 }
 
 TEST_F(FrameLayers, LayersRunInTheFrameOrder) {
