@@ -1,6 +1,7 @@
 # Fails the build when a source file outside the SDL backend includes an SDL
 # header, when one outside the Win32 backend (shell/win32_*) and its tests
-# (tests/windows/) includes a Windows header, or when drawing code (gl/,
+# (tests/windows/) includes a Windows header, when one outside the browser
+# backend (shell/web_*) includes an emscripten header, or when drawing code (gl/,
 # director/, effects/) includes the window's or the backend's headers
 # instead of shell/screen.h.
 # Run with -DSOURCE_DIR=<tree> -DSDL_FILES=<comma-separated paths relative to it>.
@@ -18,6 +19,7 @@ file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}
 set(sdl_include "^[ \t]*#[ \t]*include[ \t]*[<\"](SDL2/)?SDL[^>\"]*[>\"]")
 set(window_include "^[ \t]*#[ \t]*include[ \t]*[<\"]shell/(window|window_backend|sdl_backend)\\.h[>\"]")
 set(windows_include "^[ \t]*#[ \t]*include[ \t]*[<\"](windows|mmsystem|mmreg|msacm|wingdi|winuser)\\.h[>\"]")
+set(emscripten_include "^[ \t]*#[ \t]*include[ \t]*[<\"]emscripten[/.]")
 set(backend_include "^[ \t]*#[ \t]*include[ \t]*[<\"]shell/sdl_backend\\.h[>\"]")
 
 set(faults "")
@@ -30,6 +32,9 @@ foreach(file IN LISTS sources)
     endif()
     if(NOT file MATCHES "^(shell/win32_|tests/windows/)" AND line MATCHES "${windows_include}")
       string(APPEND faults "\n  ${file}: ${line}  (only the Win32 backend files include Windows headers)")
+    endif()
+    if(NOT file MATCHES "^shell/web_" AND line MATCHES "${emscripten_include}")
+      string(APPEND faults "\n  ${file}: ${line}  (only the browser backend files include emscripten)")
     endif()
     if(file MATCHES "^(gl|director|effects)/" AND line MATCHES "${window_include}")
       string(APPEND faults "\n  ${file}: ${line}  (drawing code reads shell/screen.h, not the window)")
