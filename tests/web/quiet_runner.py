@@ -13,10 +13,11 @@ def run_quietly(name, suite):
     started = time.monotonic()
     stream = io.StringIO()
     result = unittest.TextTestRunner(stream=stream, verbosity=0).run(suite)
-    failed = len(result.failures) + len(result.errors)
-    if failed:
-        for test, trace in result.failures + result.errors:
-            print(f"FAIL: {test}\n{trace}")
+    problems = result.failures + result.errors
+    for test, trace in problems:
+        print(f"FAIL: {test}\n{trace}")
+    # A test with several failing subtests counts once.
+    failed = len({getattr(test, "test_case", test).id() for test, _ in problems})
     passed = result.testsRun - failed - len(result.skipped)
     skipped = f", {len(result.skipped)} skipped" if result.skipped else ""
     print(f"{name}: {passed} passed, {failed} failed{skipped} "
