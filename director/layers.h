@@ -19,8 +19,6 @@ void drawPictures();
 // Perspective projection: the solid turning in the fog.
 void drawSolid();
 
-// Pixel projection: the orange star in the bottom-right corner,
-// turned by envelope B.
 // The star's outline: its triangles drawn again with front faces as lines,
 // or, where GL has neither polygon mode nor wide smooth lines (WebGL; the
 // browser build defines CINDERVEIL_NO_POLYGON_MODE), bands over the same
@@ -31,4 +29,6 @@ inline constexpr StarOutline platformStarOutline = StarOutline::Bands;
 #else
 inline constexpr StarOutline platformStarOutline = StarOutline::PolygonMode;
 #endif
+// Pixel projection: the orange star in the bottom-right corner,
+// turned by envelope B.
 void drawStar(StarOutline outline = platformStarOutline);
