@@ -31,7 +31,6 @@ const music = {
   source: null,
   startedAt: 0,        // context seconds of the first sample
   silentSince: -1,     // page seconds when playing silently, else -1
-  kept: 0,             // the position when released
   ready: null,         // settles when the file is decoded or has failed
 
   load() {
@@ -83,17 +82,15 @@ const music = {
   },
 
   positionSeconds() {
-    if (!this.buffer) return -1;
-    let played = 0;
+    if (!this.buffer) return -1;  // no music, or released: as a failed query
+    let played = 0;               // before playing: the start
     if (this.silentSince >= 0) played = performance.now() / 1000 - this.silentSince;
     else if (this.source) played = this.heardContextTime() - this.startedAt;
-    else return this.kept;
     return Math.max(0, played) % this.buffer.duration;
   },
 
+  // Stops at once and frees the music and the audio context.
   release() {
-    if (!this.buffer) return;
-    this.kept = this.positionSeconds();
     if (this.source) {
       this.source.stop();
       this.source.disconnect();
@@ -101,7 +98,7 @@ const music = {
     }
     this.silentSince = -1;
     this.buffer = null;
-    if (this.context) this.context.close();
+    if (this.context && this.context.state !== "closed") this.context.close();
   },
 };
 
