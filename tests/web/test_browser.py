@@ -232,25 +232,34 @@ def green_pixels(image):
 
 
 class WithoutMusic(unittest.TestCase):
-    def test_a_missing_music_file_leaves_the_show_silent_with_one_line(self):
-        folder = tempfile.mkdtemp(prefix="cinderveil-site-")
-        try:
-            for name in os.listdir(SITE):
-                if name != "music.mp3":
-                    shutil.copy(os.path.join(SITE, name), folder)
-            silent = Server(folder)
-            try:
-                with Chromium(800, 600) as browser:
-                    browser.goto(f"{silent.url}index.html?frame-rate=10&size=320x240&keep=20")
-                    browser.wait_for("document.getElementById('status').textContent.includes('ended')",
-                                     timeout=120)
-                    lines = [l.text for l in browser.console if "music.mp3" in l.text]
-                    self.assertEqual(lines, ["cinderveil: cannot read music.mp3 (HTTP 404); the show runs silent"])
-                    self.assertTrue(browser.evaluate("'20' in window.cinderveilFrames"))
-            finally:
-                silent.stop()
-        finally:
-            shutil.rmtree(folder)
+    def test_missing_or_undecodable_music_leaves_the_show_silent_with_one_line(self):
+        cases = [
+            (None, "cinderveil: cannot read music.mp3 (HTTP 404); the show runs silent"),
+            (b"ID3" + bytes(range(256)) * 8, "cinderveil: music.mp3 holds no playable MP3 audio; the show runs silent"),
+        ]
+        for content, line in cases:
+            with self.subTest(line=line):
+                folder = tempfile.mkdtemp(prefix="cinderveil-site-")
+                try:
+                    for name in os.listdir(SITE):
+                        if name != "music.mp3":
+                            shutil.copy(os.path.join(SITE, name), folder)
+                    if content is not None:
+                        with open(os.path.join(folder, "music.mp3"), "wb") as f:
+                            f.write(content)
+                    silent = Server(folder)
+                    try:
+                        with Chromium(800, 600) as browser:
+                            browser.goto(f"{silent.url}index.html?frame-rate=10&size=320x240&keep=20")
+                            browser.wait_for("document.getElementById('status').textContent.includes('ended')",
+                                             timeout=120)
+                            lines = [entry.text for entry in browser.console if "music.mp3" in entry.text]
+                            self.assertEqual(lines, [line])
+                            self.assertTrue(browser.evaluate("'20' in window.cinderveilFrames"))
+                    finally:
+                        silent.stop()
+                finally:
+                    shutil.rmtree(folder)
 
     def test_a_bad_page_parameter_is_named(self):
         with Chromium(800, 600) as browser:
