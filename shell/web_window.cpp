@@ -25,19 +25,20 @@ static bool fullscreenShow = false;
 
 // Events wait here between the browser's callbacks and the loop's passes.
 // A full queue drops the newest event: nobody types 256 keys in one frame.
-static WindowEvent queue[256];
+static constexpr int queueCapacity = 256;
+static WindowEvent queue[queueCapacity];
 static int queueHead = 0, queueCount = 0;
 
 static void pushEvent(const WindowEvent& event) {
-    if (queueCount == 256) return;
-    queue[(queueHead + queueCount) % 256] = event;
+    if (queueCount == queueCapacity) return;
+    queue[(queueHead + queueCount) % queueCapacity] = event;
     ++queueCount;
 }
 
 static bool takeEvent(WindowEvent& event) {
     if (queueCount == 0) return false;
     event = queue[queueHead];
-    queueHead = (queueHead + 1) % 256;
+    queueHead = (queueHead + 1) % queueCapacity;
     --queueCount;
     return true;
 }

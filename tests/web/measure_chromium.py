@@ -20,7 +20,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import png  # noqa: E402
 from chromium import Chromium  # noqa: E402
-from test_driver import FIXTURES, Server  # noqa: E402
+from served_folder import Server  # noqa: E402
+from test_driver import FIXTURES  # noqa: E402
 
 
 def spread(values):

@@ -22,7 +22,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import png  # noqa: E402
 from chromium import Chromium  # noqa: E402
 from quiet_runner import run_quietly  # noqa: E402
-from test_driver import Server  # noqa: E402
+from served_folder import Server  # noqa: E402
 
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 GOLDEN = os.path.join(SOURCE, "tests", "golden")

@@ -11,7 +11,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "web"))
 
 from chromium import Chromium  # noqa: E402
-from test_driver import Server  # noqa: E402
+from served_folder import Server  # noqa: E402
 
 
 def main():
