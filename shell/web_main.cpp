@@ -116,17 +116,13 @@ bool frameDrawn() {
 }
 
 void animationFrame() {
-    for (;;) {
+    LoopPass pass;
+    do {
         captureClock.frame = framesDrawn;
-        const LoopPass pass = runLoopPass(renderFrame);
-        if (pass == LoopPass::TookEvent) continue;
-        if (pass == LoopPass::Ended) {
-            endShow();
-        } else if (active && !frameDrawn()) {
-            endShow();
-        }
-        return;
-    }
+        pass = runLoopPass(renderFrame);
+    } while (pass == LoopPass::TookEvent);
+    const bool drawn = pass == LoopPass::Idle && active;
+    if (pass == LoopPass::Ended || (drawn && !frameDrawn())) endShow();
 }
 
 }  // namespace
