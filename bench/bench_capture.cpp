@@ -27,13 +27,14 @@
 #include <string>
 
 #include "gl/gl_api.h"
-#include "shell/mp3_decoder.h"
+#include "audio/mp3_decoder.h"
 #include "tools/capture/capture.h"
-#include "tools/capture/capture_clock.h"
+#include "timing/capture_clock.h"
 #include "tools/capture/child_process.h"
 #include "tools/capture/frame_sink.h"
 #include "tools/capture/png_sink.h"
 #include "tools/capture/video_sink.h"
+#include "platform/sdl/sdl_platform.h"
 
 namespace {
 
@@ -146,6 +147,7 @@ void printSplit(const Round& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    installSdlPlatform();
     int width = 1280, height = 720;
     if (argc > 1 && std::sscanf(argv[1], "%dx%d", &width, &height) != 2) {
         std::fprintf(stderr, "usage: bench_capture [WIDTHxHEIGHT] [RATE] [SECONDS] [ROUNDS]\n");

@@ -19,13 +19,15 @@
 #include "effects/star_mesh.h"
 #include "gl/gl_api.h"
 #include "gl/gpu_registry.h"
+#include "director/show_start.h"
 #include "gl/pipeline.h"
 #include "gl/screen_helpers.h"
-#include "shell/capture_context.h"
-#include "shell/demo_clock.h"
-#include "shell/music.h"
-#include "shell/platform.h"
-#include "shell/window.h"
+#include "tools/capture/capture_context.h"
+#include "director/demo_clock.h"
+#include "audio/music.h"
+#include "platform/services.h"
+#include "app/window.h"
+#include "platform/sdl/sdl_platform.h"
 
 // Every allocation through operator new on the thread that draws is counted
 // while `countingAllocations` is set (the driver's own threads are not).
@@ -219,11 +221,12 @@ void benchChainAgainstPasses(int type, int repeats) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    installSdlPlatform();
     int argument = 1;
     if (argc > argument && std::sscanf(argv[argument], "%dx%d", &width, &height) == 2) ++argument;
     const int framesPerType = argc > argument ? std::atoi(argv[argument]) : 5;
     counterSource = CounterSource{frequency, count};
-    musicControl = MusicControl{silent, noPosition, silent};
+    musicControl = MusicControl{noMusicControl.open, silent, noPosition, silent};
     showMessageBox = captureMessageBox;
     std::string error;
     screenWidth = windowWidth = width;

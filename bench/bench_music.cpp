@@ -16,8 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "shell/mp3_decoder.h"
-#include "shell/stream_mixer.h"
+#include "audio/mp3_decoder.h"
+#include "audio/stream_mixer.h"
+#include "platform/sdl/sdl_platform.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ double timeToFirstSound(const char* path) {
 } // namespace
 
 int main(int argc, char** argv) {
+    installSdlPlatform();
     if (argc < 2) {
         std::fprintf(stderr, "usage: bench_music FILE [ROUNDS]\n");
         return 2;

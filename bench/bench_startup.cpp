@@ -16,13 +16,14 @@
 #include <cstdio>
 #include <string>
 
-#include "shell/app.h"
-#include "shell/capture_context.h"
-#include "shell/demo_clock.h"
-#include "shell/platform.h"
-#include "shell/startup_moments.h"
-#include "shell/window.h"
-#include "shell/window_backend.h"
+#include "app/app.h"
+#include "tools/capture/capture_context.h"
+#include "director/demo_clock.h"
+#include "platform/services.h"
+#include "timing/startup_moments.h"
+#include "app/window.h"
+#include "platform/window_backend.h"
+#include "platform/sdl/sdl_platform.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ double since(StartupMoments::Moment from, StartupMoments::Moment to) { return mi
 }  // namespace
 
 int main(int argc, char** argv) {
+    installSdlPlatform();
     int argument = 1;
     if (argc > argument && std::sscanf(argv[argument], "%dx%d", &width, &height) == 2) ++argument;
     if (argc > argument && chdir(argv[argument]) != 0) {

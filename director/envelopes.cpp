@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "shell/demo_clock.h"
+#include "director/demo_clock.h"
 
 Envelope envelopeA;
 Envelope envelopeB;

@@ -11,8 +11,8 @@
 #include "gl/layer_state.h"
 #include "gl/pipeline.h"
 #include "gl/screen_helpers.h"
-#include "shell/demo_clock.h"
-#include "shell/statistics_overlay.h"
+#include "director/demo_clock.h"
+#include "director/statistics_overlay.h"
 
 float sceneAge = 0.0f;
 float solidPosition[3] = {0.0f, 0.0f, -16.0f};

@@ -13,7 +13,7 @@
 #include "gl/layer_state.h"
 #include "gl/pipeline.h"
 #include "gl/screen_helpers.h"
-#include "shell/screen.h"
+#include "gl/screen.h"
 
 // Paired with the corners of screenQuad and pictureQuad: the picture's first
 // row lands at the top of the pixel projection.

@@ -8,8 +8,8 @@
 #include "gl/gpu_registry.h"
 #include "gl/pipeline.h"
 #include "gl/screen_helpers.h"
-#include "shell/demo_clock.h"
-#include "shell/screen.h"
+#include "director/demo_clock.h"
+#include "gl/screen.h"
 
 PassRecorder* passRecorder = nullptr;
 

@@ -4,9 +4,9 @@
 
 #include "director/envelopes.h"
 #include "effects/texts.h"
-#include "shell/demo_clock.h"
-#include "shell/music.h"
-#include "shell/screen.h"
+#include "director/demo_clock.h"
+#include "audio/music.h"
+#include "gl/screen.h"
 
 const SceneType sceneTypeTable[14] = {
     SceneType::BootBanner, SceneType::BootLoading, SceneType::BootRasterBars, SceneType::Terrain,

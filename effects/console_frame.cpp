@@ -6,7 +6,7 @@
 #include "gl/gl_api.h"
 #include "gl/layer_state.h"
 #include "gl/screen_helpers.h"
-#include "shell/screen.h"
+#include "gl/screen.h"
 
 namespace {
 

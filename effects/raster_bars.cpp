@@ -3,7 +3,7 @@
 #include "gl/gl_api.h"
 #include "gl/layer_state.h"
 #include "gl/screen_helpers.h"
-#include "shell/screen.h"
+#include "gl/screen.h"
 
 uint32_t randomState = randomSeed;
 

@@ -4,7 +4,7 @@
 #include "effects/texts.h"
 #include "gl/gl_api.h"
 #include "gl/layer_state.h"
-#include "shell/screen.h"
+#include "gl/screen.h"
 
 float sloganOrigin[3] = {0.0f, 0.0f, -16.0f};
 float sloganOffset[3] = {0.0f, 0.0f, 0.0f};

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+bool findNoAsset(const char*, int, AssetBlob&) { return false; }
+
+constinit AssetLookup assetLookup = findNoAsset;
+
 char* loadShaderText(int id) {
     AssetBlob blob;
     findAsset("SHADER", id, blob);

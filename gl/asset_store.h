@@ -1,7 +1,8 @@
 // The data compiled into the program: shader texts ("SHADER") and pictures
-// ("GFX"), each a read-only blob addressed by type and numeric ID. The build
-// links one lookup: the generated table (gl/asset_table.cpp), or on Windows
-// the program's own resources (shell/win32_resources.cpp).
+// ("GFX"), each a read-only blob addressed by type and numeric ID. The
+// program's entry point installs one lookup in `assetLookup`: the generated
+// table (gl/asset_table.cpp), or on Windows the program's own resources
+// (platform/win32/win32_resources.cpp). Until then nothing is found.
 #pragma once
 #include <cstddef>
 
@@ -24,7 +25,13 @@ struct AssetBlob {
 
 // False when no asset of that type and ID exists. The blob stays valid for
 // the whole run.
-bool findAsset(const char* type, int id, AssetBlob& blob);
+using AssetLookup = bool (*)(const char* type, int id, AssetBlob& blob);
+extern AssetLookup assetLookup;
+inline bool findAsset(const char* type, int id, AssetBlob& blob) { return assetLookup(type, id, blob); }
+
+// The lookups: none (the default), and the generated table.
+bool findNoAsset(const char* type, int id, AssetBlob& blob);
+bool findEmbeddedAsset(const char* type, int id, AssetBlob& blob);
 
 // A heap copy of the "SHADER" asset's bytes followed by one NUL; an unknown ID
 // gives an empty text. The caller frees it with delete[].

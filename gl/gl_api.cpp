@@ -1,6 +1,6 @@
 #include "gl/gl_api.h"
 
-#include "shell/platform.h"
+#include "platform/services.h"
 
 namespace ext {
 #define DEFINE_ENTRY_POINT(type, name, need) type name = nullptr;

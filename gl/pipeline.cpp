@@ -1,18 +1,10 @@
 #include "gl/pipeline.h"
 
 #include <cstddef>
-#include <cstdio>
 
-#include "director/scenes.h"
-#include "effects/solid_mesh.h"
 #include "gl/gpu_registry.h"
 #include "gl/texture_loader.h"
-#include "gl/warm_up.h"
-#include "shell/demo_clock.h"
-#include "shell/frame_timer.h"
-#include "shell/platform.h"
-#include "shell/screen.h"
-#include "shell/startup_moments.h"
+#include "gl/screen.h"
 
 CopyProgram copyProgram;
 BlurProgram blurHProgram, blurVProgram;
@@ -31,16 +23,7 @@ RenderTarget *sceneTarget, *crtTarget, *glowTarget, *dustTarget, *backgroundTarg
 
 GLuint fontTexture, dustTexture, logoTexture, titleTexture, emblemTexture;
 
-// Seen from outside, the faces alternate between mid grey and dark red.
-constexpr SolidShape titleSolid = {
-    .halfEdge = 1.0f,
-    .apexDistance = 1.625f,
-    .colour1 = {0.625f, 0.625f, 0.625f},
-    .colour2 = {0.625f, 0.0f, 0.0f},
-    .alpha = 0.625f,
-};
-
-static void setFixedState() {
+void setFixedState() {
     glClearDepth(1.0);
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
@@ -52,7 +35,7 @@ static void setFixedState() {
     glHint(GL_FOG_HINT, GL_NICEST);
 }
 
-static void loadTextures() {
+void loadPictureTextures() {
     fontTexture = loadTexture(PictureId::Font, GL_CLAMP, GL_NEAREST);
     dustTexture = loadTexture(PictureId::Dust, GL_CLAMP, GL_LINEAR_MIPMAP_LINEAR);
     logoTexture = loadTexture(PictureId::Logo, GL_CLAMP, GL_LINEAR_MIPMAP_LINEAR);
@@ -60,7 +43,7 @@ static void loadTextures() {
     emblemTexture = loadTexture(PictureId::Emblem, GL_CLAMP, GL_LINEAR_MIPMAP_LINEAR);
 }
 
-static void createTargets() {
+void createRenderTargets() {
     const int w = screenWidth, h = screenHeight;
     RenderTarget** fullSize[] = {&sceneTarget, &crtTarget, &glowTarget, &dustTarget};
     for (RenderTarget** t : fullSize) *t = gpuRegistry.createRenderTarget(w, h, GL_RGBA8, GL_REPEAT, GL_NEAREST);
@@ -79,7 +62,7 @@ static void create(Record& record, ShaderId fragment) {
     for (Uniform* u : record.uniforms()) record.program->lookUp(*u);
 }
 
-static void createPrograms() {
+void createShaderPrograms() {
     create(copyProgram, ShaderId::Copy);
     create(blurHProgram, ShaderId::BlurHorizontal);
     create(blurVProgram, ShaderId::BlurVertical);
@@ -95,33 +78,4 @@ static void createPrograms() {
     create(sphereLatticeProgram, ShaderId::SphereLattice);
     create(fractalProgram, ShaderId::Fractal);
     create(barLatticeProgram, ShaderId::BarLattice);
-}
-
-bool startPipeline() {
-    StartupMoments& moments = startupMoments;
-    moments.pipelineStart = StartupMoments::now();
-    setFixedState();
-    loadTextures();
-    moments.picturesLoaded = StartupMoments::now();
-    // The pre-roll counts from here, so the time the render targets, the
-    // programs and the warm-up take comes off it.
-    frameTimer = new FrameTimer;
-    fillSceneSwitchTimes();
-    switchScene(sceneTypeTable[demoClock.sceneIndex]);
-    buildSolidMesh(titleSolid);
-    try {
-        gpuRegistry.bindGlEntryPoints();
-        createTargets();
-        moments.targetsCreated = StartupMoments::now();
-        createPrograms();
-        moments.programsCreated = StartupMoments::now();
-        warmUpPipeline();
-        moments.warmedUp = StartupMoments::now();
-    } catch (const GlBindingFailure& failure) {
-        char message[512];
-        std::snprintf(message, sizeof message, "A bloody error occurred during GLSL init!\n\n%s", failure.text);
-        showMessageBox(message, "GLSL ERROR!", MessageBoxKind::Error);
-        return false;
-    }
-    return true;
 }

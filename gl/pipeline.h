@@ -1,8 +1,8 @@
 // Everything the frame loop draws with, made once: fixed GL state, the five
-// picture textures, the frame timer, the first scene, the solid mesh, and
-// the nine render targets and fifteen shader programs with their uniforms.
-// Like all of gl/, it reads the screen size from shell/screen.h and never
-// the window or the platform.
+// picture textures, and the nine render targets and fifteen shader programs
+// with their uniforms. The show's start-up (director/show_start.h) calls
+// these steps in its order. Like all of gl/, it reads the screen size from
+// gl/screen.h and never the window or the platform.
 #pragma once
 #include <array>
 
@@ -95,6 +95,14 @@ extern RenderTarget *sceneTarget, *crtTarget, *glowTarget, *dustTarget, *backgro
 
 extern GLuint fontTexture, dustTexture, logoTexture, titleTexture, emblemTexture;
 
-// True on success; without OpenGL 2.0 shows the "GLSL ERROR!" box and
-// returns false.
-bool startPipeline();
+// The fixed state every layer starts from: depth clear and mask, back faces
+// culled, the vertex and texture-coordinate arrays on, linear fog.
+void setFixedState();
+// The five pictures as textures.
+void loadPictureTextures();
+// The nine render targets at the screen's size (the background's at half).
+// Needs the GL entry points bound.
+void createRenderTargets();
+// The fifteen programs, each with its uniforms looked up in its record's
+// order.
+void createShaderPrograms();

@@ -3,7 +3,7 @@
 #include "gl/gl_api.h"
 #include "gl/gpu_registry.h"
 #include "gl/pipeline.h"
-#include "shell/screen.h"
+#include "gl/screen.h"
 
 float fieldOfView = baseFieldOfView;
 

@@ -8,13 +8,14 @@
 #include "director/scenes.h"
 #include "effects/star_mesh.h"
 #include "gl/gl_api.h"
+#include "director/show_start.h"
 #include "gl/pipeline.h"
 #include "gl/gpu_registry.h"
 #include "gl_test_context.h"
-#include "shell/demo_clock.h"
-#include "shell/music.h"
-#include "shell/platform.h"
-#include "shell/window.h"
+#include "director/demo_clock.h"
+#include "audio/music.h"
+#include "platform/services.h"
+#include "app/window.h"
 
 namespace frametest {
 
@@ -44,7 +45,7 @@ inline bool startFrameTestPipeline(const char** error) {
     if (started) return ok;
     started = true;
     counterSource = CounterSource{fakeFrequency, fakeCount};
-    musicControl = MusicControl{silentPlay, fakePosition, silentRelease};
+    musicControl = MusicControl{noMusicControl.open, silentPlay, fakePosition, silentRelease};
     if (!openGlTestContext(width, height)) {
         *error = glTestContextError();
         return false;

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "gl/gl_api.h"
-#include "shell/offscreen_context.h"
-#include "shell/window.h"
+#include "platform/offscreen_context.h"
+#include "app/window.h"
 
 static bool opened = false;
 static std::string error;

@@ -6,13 +6,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "test_platform.h"
 #include "director/envelopes.h"
 #include "director/scenes.h"
-#include "shell/demo_clock.h"
-#include "shell/frame_timer.h"
-#include "shell/music.h"
-#include "shell/platform.h"
-#include "shell/window.h"
+#include "director/demo_clock.h"
+#include "timing/frame_timer.h"
+#include "audio/music.h"
+#include "platform/services.h"
+#include "app/window.h"
 
 namespace {
 int64_t fakeCount = 0;
@@ -42,7 +43,7 @@ class DemoClockTest : public ::testing::Test {
 protected:
     void SetUp() override {
         counterSource = {fakeFrequency, readFakeCount};
-        musicControl = {fakePlay, fakePositionSeconds, fakeRelease};
+        musicControl = {noMusicControl.open, fakePlay, fakePositionSeconds, fakeRelease};
         fakeCount = 0;
         fakePosition = 0.0;
         playCalls = positionCalls = releaseCalls = callsAfterRelease = 0;
@@ -58,7 +59,7 @@ protected:
         switchScene(sceneTypeTable[0]);
     }
     void TearDown() override {
-        counterSource = platformCounter;
+        installTestPlatform();
         musicControl = streamMusicControl;
     }
     // One frame at the given timer second.

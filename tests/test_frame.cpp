@@ -17,7 +17,7 @@
 #include "frame_test_setup.h"
 #include "gl/screen_helpers.h"
 #include "gl/texture_loader.h"
-#include "shell/statistics_overlay.h"
+#include "director/statistics_overlay.h"
 
 namespace {
 

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "test_platform.h"
 #include "gl/gl_api.h"
 #include "gl_test_context.h"
-#include "shell/platform.h"
+#include "platform/services.h"
 
 namespace {
 

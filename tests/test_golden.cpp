@@ -15,9 +15,9 @@
 
 #include "capture_test_support.h"
 #include "director/scenes.h"
-#include "shell/demo_clock.h"
+#include "director/demo_clock.h"
 #include "tools/capture/options.h"
-#include "tools/capture/rational.h"
+#include "timing/rational.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "frame_test_setup.h"
 #include "gl/layer_state.h"
 #include "gl/screen_helpers.h"
-#include "gl/warm_up.h"
-#include "shell/statistics_overlay.h"
+#include "director/warm_up.h"
+#include "director/statistics_overlay.h"
 
 namespace {
 

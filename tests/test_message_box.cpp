@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "shell/platform.h"
+#include "test_platform.h"
+#include "platform/services.h"
 
 namespace {
 

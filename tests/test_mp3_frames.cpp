@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "shell/mp3_frames.h"
-#include "shell/pcm_convert.h"
+#include "audio/mp3_frames.h"
+#include "audio/pcm_convert.h"
 
 namespace {
 

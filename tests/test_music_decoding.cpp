@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "shell/frame_ring.h"
-#include "shell/mp3_decoder.h"
-#include "shell/music_stream.h"
+#include "audio/frame_ring.h"
+#include "audio/mp3_decoder.h"
+#include "audio/music_stream.h"
 
 namespace fs = std::filesystem;
 

@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "shell/mp3_decoder.h"
-#include "shell/music_stream.h"
-#include "shell/stream_mixer.h"
+#include "audio/mp3_decoder.h"
+#include "audio/music_stream.h"
+#include "audio/stream_mixer.h"
 #include "tests/music_bad_files.h"
 
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/mp3_decoder.h"
+#include "audio/mp3_decoder.h"
 
 namespace {
 

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "test_platform.h"
 #include "gl/gpu_registry.h"
+#include "director/show_start.h"
 #include "gl/pipeline.h"
 #include "gl_test_context.h"
-#include "shell/frame_timer.h"
-#include "shell/platform.h"
+#include "timing/frame_timer.h"
+#include "platform/services.h"
 
 namespace {
 

@@ -10,13 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "test_platform.h"
 #include "effects/solid_mesh.h"
 #include "gl/asset_store.h"
 #include "gl/gpu_registry.h"
+#include "director/show_start.h"
 #include "gl/pipeline.h"
 #include "gl/texture_loader.h"
 #include "gl_test_context.h"
-#include "shell/platform.h"
+#include "platform/services.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include "effects/texts.h"
 #include "gl/gl_api.h"
 #include "gl_test_context.h"
-#include "shell/app.h"
-#include "shell/demo_clock.h"
-#include "shell/keys.h"
-#include "shell/music.h"
-#include "shell/statistics_overlay.h"
-#include "shell/window.h"
+#include "app/app.h"
+#include "director/demo_clock.h"
+#include "platform/keys.h"
+#include "audio/music.h"
+#include "director/statistics_overlay.h"
+#include "app/window.h"
 
 namespace {
 int releaseCalls = 0;
@@ -26,7 +26,7 @@ void countRelease() { ++releaseCalls; }
 class SceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        musicControl = {noPlay, noPosition, countRelease};
+        musicControl = {noMusicControl.open, noPlay, noPosition, countRelease};
         releaseCalls = 0;
         demoClock = DemoClock{};
         envelopeA = envelopeB = envelopeC = flashEnvelope = Envelope{};

@@ -10,7 +10,7 @@
 #include "gl/pipeline.h"
 #include "gl/screen_helpers.h"
 #include "gl_test_context.h"
-#include "shell/window.h"
+#include "app/window.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "shell/sdl_backend.h"
-#include "shell/window.h"
+#include "platform/sdl/sdl_backend.h"
+#include "app/window.h"
 
 namespace {
 TEST(Keys, SdlKeysMapToWindowsCodes) {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "gl/gpu_registry.h"
-#include "shell/window.h"
+#include "app/window.h"
 #include "tests/shader_test_support.h"
 
 namespace {

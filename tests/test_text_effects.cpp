@@ -14,10 +14,10 @@
 #include "effects/raster_bars.h"
 #include "effects/text_layers.h"
 #include "effects/texts.h"
-#include "shell/demo_clock.h"
-#include "shell/music.h"
-#include "shell/statistics_overlay.h"
-#include "shell/window.h"
+#include "director/demo_clock.h"
+#include "audio/music.h"
+#include "director/statistics_overlay.h"
+#include "app/window.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ void setScreen(int width, int height) {
 class TextWalkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        musicControl = {noPlay, noPosition, noRelease};
+        musicControl = {noMusicControl.open, noPlay, noPosition, noRelease};
         demoClock = DemoClock{};
         sceneSettings = SceneSettings{};
         setScreen(1024, 768);

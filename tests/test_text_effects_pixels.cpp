@@ -18,10 +18,10 @@
 #include "gl/pipeline.h"
 #include "gl/screen_helpers.h"
 #include "gl_test_context.h"
-#include "shell/demo_clock.h"
-#include "shell/music.h"
-#include "shell/statistics_overlay.h"
-#include "shell/window.h"
+#include "director/demo_clock.h"
+#include "audio/music.h"
+#include "director/statistics_overlay.h"
+#include "app/window.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ protected:
     }
     void SetUp() override {
         ASSERT_NE(atlas, 0u);
-        musicControl = {noPlay, noPosition, noRelease};
+        musicControl = {noMusicControl.open, noPlay, noPosition, noRelease};
         demoClock = DemoClock{};
         sceneSettings = SceneSettings{};
         ext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);

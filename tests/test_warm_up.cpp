@@ -16,12 +16,13 @@
 #include "gl/gl_api.h"
 #include "gl/gpu_registry.h"
 #include "gl/layer_state.h"
+#include "director/show_start.h"
 #include "gl/pipeline.h"
 #include "gl/screen_helpers.h"
-#include "gl/warm_up.h"
+#include "director/warm_up.h"
 #include "gl_test_context.h"
-#include "shell/platform.h"
-#include "shell/screen.h"
+#include "platform/services.h"
+#include "gl/screen.h"
 
 namespace {
 

@@ -8,17 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "test_platform.h"
 #include "director/envelopes.h"
 #include "effects/star_mesh.h"
 #include "gl/gpu_registry.h"
 #include "gl_test_context.h"
-#include "shell/app.h"
-#include "shell/frame_timer.h"
-#include "shell/keys.h"
-#include "shell/platform.h"
-#include "shell/statistics_overlay.h"
-#include "shell/window.h"
-#include "shell/window_backend.h"
+#include "app/app.h"
+#include "timing/frame_timer.h"
+#include "platform/keys.h"
+#include "platform/services.h"
+#include "director/statistics_overlay.h"
+#include "app/window.h"
+#include "platform/window_backend.h"
 
 namespace {
 
@@ -181,7 +182,7 @@ protected:
     void TearDown() override {
         delete frameTimer;
         frameTimer = nullptr;
-        windowBackend = platformWindowBackend;
+        installTestPlatform();
         showStart = realShowStart;
         showMessageBox = platformMessageBox;
     }

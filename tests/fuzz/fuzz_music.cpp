@@ -16,15 +16,15 @@
 #include <utility>
 #include <vector>
 
-#include "shell/mp3_decoder.h"
-#include "shell/stream_mixer.h"
+#include "audio/mp3_decoder.h"
+#include "audio/stream_mixer.h"
 
 namespace {
 
 // The one entry into the decoder: the program's open-and-decode path for a
 // music file, given the file's bytes.
 DecodedAudio decodeInput(const uint8_t* data, size_t size, int rate) {
-    return decodeMp3Memory(data, size, rate);
+    return mpg123Decoder.decodeMemory(data, size, rate);
 }
 
 // A broken promise is a crash, which is what libFuzzer records.

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "shell/mp3_decoder.h"
-#include "shell/music_stream.h"
+#include "audio/mp3_decoder.h"
+#include "audio/music_stream.h"
 #include "tests/music_bad_files.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,9 @@
-// cinderveil-capture: the show rendered off-screen to PNG files or a video.
+// cinderveil-capture: the show rendered off-screen to PNG files or a video,
+// on the Linux desktop's platform.
+#include "platform/sdl/sdl_platform.h"
 #include "tools/capture/capture.h"
 
-int main(int argc, char** argv) { return runCaptureTool(argc, argv); }
+int main(int argc, char** argv) {
+    installSdlPlatform();
+    return runCaptureTool(argc, argv);
+}

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "shell/keys.h"
+#include "platform/keys.h"
 
 const char* captureUsage() {
     return "usage: cinderveil-capture [options] -o OUTPUT\n"

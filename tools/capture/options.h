@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/capture/rational.h"
+#include "timing/rational.h"
 
 enum class OutputKind { Png, Video };
 

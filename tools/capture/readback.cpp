@@ -4,7 +4,7 @@
 #include <string>
 
 #include "gl/gl_api.h"
-#include "shell/platform.h"
+#include "platform/services.h"
 
 // The buffer-object entry points, kept apart from the show's own table.
 namespace {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "shell/mp3_decoder.h"
+#include "audio/mp3_decoder.h"
 #include "tools/capture/output_file.h"
 
 static void putLittle(std::vector<uint8_t>& out, uint32_t value, int bytes) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/capture/rational.h"
+#include "timing/rational.h"
 
 struct DecodedAudio;
 

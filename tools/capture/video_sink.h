@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tools/capture/frame_sink.h"
-#include "tools/capture/rational.h"
+#include "timing/rational.h"
 
 // Fails in begin() without ffmpeg.
 std::unique_ptr<FrameSink> makeVideoSink(const std::string& output, int width, int height, Rational rate);
