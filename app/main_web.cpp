@@ -20,6 +20,7 @@
 #include "director/frame.h"
 #include "app/app.h"
 #include "app/window.h"
+#include "gl/screen_size.h"
 #include "timing/capture_clock.h"
 #include "timing/rational.h"
 #include "platform/web/web_platform.h"
@@ -36,12 +37,6 @@ struct PageOptions {
 PageOptions options;
 int64_t framesDrawn = 0;
 size_t nextKept = 0;
-
-bool parseSize(const char* text, int& width, int& height) {
-    char tail = 0;
-    if (std::sscanf(text, "%dx%d%c", &width, &height, &tail) != 2) return false;
-    return width >= 64 && height >= 64 && width <= 7680 && height <= 4320;
-}
 
 bool parseFrameList(const char* text, std::vector<int64_t>& frames) {
     std::string list = text;
@@ -74,7 +69,7 @@ bool parseOptions(int argc, char** argv) {
                 options.rate = *rate;
             }
         } else if (ok && std::strcmp(name, "--size") == 0) {
-            ok = parseSize(value, options.width, options.height);
+            ok = parseScreenSize(value, options.width, options.height) == ScreenSizeText::Accepted;
         } else if (ok && std::strcmp(name, "--keep") == 0) {
             ok = parseFrameList(value, options.keep);
         } else {

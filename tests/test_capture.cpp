@@ -12,6 +12,7 @@
 
 #include "capture_test_support.h"
 #include "director/demo_clock.h"
+#include "gl/screen_size.h"
 #include "timing/frame_timer.h"
 #include "platform/keys.h"
 #include "audio/mp3_decoder.h"
@@ -70,6 +71,55 @@ TEST(CaptureOptions, RejectsBadCommandLinesWithOneLine) {
         EXPECT_FALSE(parse(c.args, error)) << line;
         EXPECT_NE(error.find(c.says), std::string::npos) << line << "-> " << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
+// The one size parser of the capture tool's --size and the browser page's
+// size=: digits, a lower-case x, digits, within 64x64 to 7680x4320.
+TEST(ScreenSize, AcceptsOnlyDigitsByDigitsWithinTheLimits) {
+    struct Case {
+        const char* text;
+        ScreenSizeText verdict;
+        int width = 0, height = 0;  // when accepted
+    };
+    using enum ScreenSizeText;
+    const Case cases[] = {
+        {"1280x720", Accepted, 1280, 720},
+        {"64x64", Accepted, 64, 64},
+        {"7680x4320", Accepted, 7680, 4320},
+        {"321x4320", Accepted, 321, 4320},
+        {"", NotWidthByHeight},
+        {"1280", NotWidthByHeight},
+        {"x720", NotWidthByHeight},
+        {"1280x", NotWidthByHeight},
+        {"1280X720", NotWidthByHeight},
+        {"1280*720", NotWidthByHeight},
+        {"+1280x720", NotWidthByHeight},
+        {"1280x+720", NotWidthByHeight},
+        {"-64x64", NotWidthByHeight},
+        {" 1280x720", NotWidthByHeight},
+        {"1280x 720", NotWidthByHeight},
+        {"1280x720 ", NotWidthByHeight},
+        {"1280x720x", NotWidthByHeight},
+        {"1280x720px", NotWidthByHeight},
+        {"12.5x720", NotWidthByHeight},
+        {"63x64", OutOfRange},
+        {"64x63", OutOfRange},
+        {"0x0", OutOfRange},
+        {"7681x4320", OutOfRange},
+        {"7680x4321", OutOfRange},
+        {"4320x7680", OutOfRange},
+        // Past an int: refused, not wrapped (4294967360 is 2^32 + 64).
+        {"4294967360x720", OutOfRange},
+        {"1280x99999999999999999999", OutOfRange},
+    };
+    for (const Case& c : cases) {
+        int width = -1, height = -1;
+        EXPECT_EQ(parseScreenSize(c.text, width, height), c.verdict) << "'" << c.text << "'";
+        if (c.verdict == Accepted) {
+            EXPECT_EQ(width, c.width) << c.text;
+            EXPECT_EQ(height, c.height) << c.text;
+        }
     }
 }
 

@@ -2,37 +2,39 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 
+#include "gl/screen_size.h"
 #include "platform/keys.h"
 
 const char* captureUsage() {
-    return "usage: cinderveil-capture [options] -o OUTPUT\n"
-           "Renders the show off-screen, frame by frame, with time taken from the frame number.\n"
-           "\n"
-           "  -o, --output PATH   where to write (required):\n"
-           "                        NAME.png  PNG stills; a %d or %05d in NAME takes the frame\n"
-           "                                  number, otherwise a sequence gets \"-NNNNNN\" added\n"
-           "                        NAME.mp4, NAME.mkv, NAME.mov  H.264 video with the music,\n"
-           "                                  through the ffmpeg program\n"
-           "  -s, --size WxH      picture size, 64x64 to 7680x4320 (default 1280x720);\n"
-           "                      even sides for video\n"
-           "  -r, --rate R        frames per second: 60, 50, 29.97 or 30000/1001, exact\n"
-           "                      (default 60; at most 1000)\n"
-           "      --from T        first frame written at show time T seconds (default 0)\n"
-           "      --to T          stop before show time T (default: the end of the show,\n"
-           "                      four seconds after the final scene stops the music)\n"
-           "      --frames N      write N frames from --from (instead of --to)\n"
-           "      --frame T       one still at show time T; repeatable; PNG only\n"
-           "      --key T:NAME    press key NAME at show time T (F1, Enter, Escape, ...);\n"
-           "                      repeatable; Escape ends the capture there\n"
-           "  -q, --quiet         no progress bar\n"
-           "  -h, --help          this text\n"
-           "\n"
-           "Frames before --from are still drawn, so that every frame written is exactly the\n"
-           "frame of a capture from the start. Without music.mp3 in the working directory the\n"
-           "video is silent.\n";
+    static const std::string text =
+        "usage: cinderveil-capture [options] -o OUTPUT\n"
+        "Renders the show off-screen, frame by frame, with time taken from the frame number.\n"
+        "\n"
+        "  -o, --output PATH   where to write (required):\n"
+        "                        NAME.png  PNG stills; a %d or %05d in NAME takes the frame\n"
+        "                                  number, otherwise a sequence gets \"-NNNNNN\" added\n"
+        "                        NAME.mp4, NAME.mkv, NAME.mov  H.264 video with the music,\n"
+        "                                  through the ffmpeg program\n"
+        "  -s, --size WxH      picture size, " + screenSizeLimits() + " (default 1280x720);\n"
+        "                      even sides for video\n"
+        "  -r, --rate R        frames per second: 60, 50, 29.97 or 30000/1001, exact\n"
+        "                      (default 60; at most 1000)\n"
+        "      --from T        first frame written at show time T seconds (default 0)\n"
+        "      --to T          stop before show time T (default: the end of the show,\n"
+        "                      four seconds after the final scene stops the music)\n"
+        "      --frames N      write N frames from --from (instead of --to)\n"
+        "      --frame T       one still at show time T; repeatable; PNG only\n"
+        "      --key T:NAME    press key NAME at show time T (F1, Enter, Escape, ...);\n"
+        "                      repeatable; Escape ends the capture there\n"
+        "  -q, --quiet         no progress bar\n"
+        "  -h, --help          this text\n"
+        "\n"
+        "Frames before --from are still drawn, so that every frame written is exactly the\n"
+        "frame of a capture from the start. Without music.mp3 in the working directory the\n"
+        "video is silent.\n";
+    return text.c_str();
 }
 
 static bool endsWith(const std::string& s, const char* suffix) {
@@ -52,21 +54,17 @@ static bool parseTime(const std::string& text, const char* what, Rational& out, 
 }
 
 static bool parseSize(const std::string& text, CaptureOptions& o, std::string& error) {
-    int w = 0, h = 0;
-    char x = 0;
-    char rest = 0;
-    if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X') ||
-        text.find_first_not_of("0123456789xX") != std::string::npos) {
+    switch (parseScreenSize(text, o.width, o.height)) {
+    case ScreenSizeText::Accepted:
+        return true;
+    case ScreenSizeText::NotWidthByHeight:
         error = "--size: '" + text + "' is not WIDTHxHEIGHT (like 1280x720)";
         return false;
-    }
-    if (w < minimumSide || h < minimumSide || w > maximumWidth || h > maximumHeight) {
-        error = "--size: " + text + " is outside 64x64 to 7680x4320";
+    case ScreenSizeText::OutOfRange:
+        error = "--size: " + text + " is outside " + screenSizeLimits();
         return false;
     }
-    o.width = w;
-    o.height = h;
-    return true;
+    return false;
 }
 
 static bool parseRate(const std::string& text, CaptureOptions& o, std::string& error) {

@@ -29,8 +29,6 @@ struct CaptureOptions {
     bool help = false;
 };
 
-constexpr int minimumSide = 64;
-constexpr int maximumWidth = 7680, maximumHeight = 4320;
 constexpr int64_t maximumRate = 1000;  // the demo clock counts faster frames as 0 fps
 
 // Parses argv[1..]; on error returns nothing and sets `error` to one line.
