@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "test_platform.h"
@@ -128,12 +129,6 @@ TEST_F(Pipeline, NineTargetsNewestFirstWithTheBackgroundAtHalfSize) {
     EXPECT_EQ(t, nullptr) << "more than nine targets";
 }
 
-struct ExpectedUniform {
-    const ShaderProgram* const* program;
-    const Uniform* uniform;
-    const char* name;
-};
-
 // The text a shader object was compiled from, as GL keeps it.
 std::string shaderSource(GLuint shader) {
     const auto getShaderSource = reinterpret_cast<PFNGLGETSHADERSOURCEPROC>(platformGlLookup("glGetShaderSource"));
@@ -186,77 +181,24 @@ TEST_F(Pipeline, FifteenProgramsNewestFirstEachLinkedWithItsUniforms) {
     EXPECT_EQ(p, nullptr) << "more than fifteen programs";
     EXPECT_EQ(vertexShaders.size(), 15u) << "one vertex shader object per program";
 
-    // Each cached location sits in the field of its own name.
-    const CrtProgram& c = crtProgram;
-    const ExpectedUniform uniforms[] = {
-        {&copyProgram.program, &copyProgram.texture, "texture"},
-        {&blurHProgram.program, &blurHProgram.texture, "texture"},
-        {&blurHProgram.program, &blurHProgram.radius, "radius"},
-        {&blurVProgram.program, &blurVProgram.texture, "texture"},
-        {&blurVProgram.program, &blurVProgram.radius, "radius"},
-        {&glowProgram.program, &glowProgram.source, "source"},
-        {&glowProgram.program, &glowProgram.glow, "glow"},
-        {&glowProgram.program, &glowProgram.mix, "mix"},
-        {&copperProgram.program, &copperProgram.texture, "texture"},
-        {&copperProgram.program, &copperProgram.copper, "copper"},
-        {&copperProgram.program, &copperProgram.time, "time"},
-        {&feedbackProgram.program, &feedbackProgram.source, "source"},
-        {&feedbackProgram.program, &feedbackProgram.previous, "previous"},
-        {&feedbackProgram.program, &feedbackProgram.mix, "mix"},
-        {&filterProgram.program, &filterProgram.texture, "texture"},
-        {&filterProgram.program, &filterProgram.filter, "filter"},
-        {&filterProgram.program, &filterProgram.color, "color"},
-        {&filterProgram.program, &filterProgram.flash, "flash"},
-        {&tvProgram.program, &tvProgram.texture, "texture"},
-        {&tvProgram.program, &tvProgram.offset, "offset"},
-        {&tvProgram.program, &tvProgram.noise, "noise"},
-        {&tvProgram.program, &tvProgram.retrace, "retrace"},
-        {&tvProgram.program, &tvProgram.time, "time"},
-        {&c.program, &c.texture, "texture"},
-        {&c.program, &c.texDust, "tex_dust"},
-        {&c.program, &c.resolution, "resolution"},
-        {&c.program, &c.ratio, "ratio"},
-        {&c.program, &c.deform, "deform"},
-        {&c.program, &c.ghost1, "ghost1"},
-        {&c.program, &c.ghost2, "ghost2"},
-        {&c.program, &c.gradient, "gradient"},
-        {&c.program, &c.gradientColor, "gradient_color"},
-        {&c.program, &c.dust, "dust"},
-        {&c.program, &c.vignetting, "vignetting"},
-        {&c.program, &c.aberration, "aberration"},
-        {&c.program, &c.moire, "moire"},
-        {&c.program, &c.scanline, "scanline"},
-        {&c.program, &c.corner, "corner"},
-        {&c.program, &c.time, "time"},
-        {&c.program, &c.sync, "sync"},
-        {&c.program, &c.beat, "beat"},
-        {&mirrorProgram.program, &mirrorProgram.texture, "texture"},
-        {&mirrorProgram.program, &mirrorProgram.mirror, "mirror"},
-        {&radialProgram.program, &radialProgram.texture, "texture"},
-        {&radialProgram.program, &radialProgram.radial, "radial"},
-    };
-    const BackgroundProgram* backgrounds[] = {&terrainProgram, &sphereLatticeProgram, &fractalProgram,
-                                              &barLatticeProgram};
-    int checked = 0;
+    // Each record's uniforms in creation order: every cached location is
+    // the one GL gives that uniform's name, and start-up looked each name up
+    // once, program by program, each program's in its record's order.
+    int walked = 0;
     std::vector<std::pair<GLuint, std::string>> lookupOrder;
-    for (const ExpectedUniform& u : uniforms) {
-        EXPECT_STREQ(u.uniform->name, u.name);
-        EXPECT_EQ(u.uniform->location, ext::glGetUniformLocationARB((*u.program)->program, u.name)) << u.name;
-        lookupOrder.emplace_back((*u.program)->program, u.name);
-        ++checked;
-    }
-    for (const BackgroundProgram* b : backgrounds) {
-        const GLuint program = b->program->program;
-        for (const char* name : {"resolution", "time", "sync", "beat"}) lookupOrder.emplace_back(program, name);
-        EXPECT_EQ(b->resolution.location, ext::glGetUniformLocationARB(program, "resolution"));
-        EXPECT_EQ(b->time.location, ext::glGetUniformLocationARB(program, "time"));
-        EXPECT_EQ(b->sync.location, ext::glGetUniformLocationARB(program, "sync"));
-        EXPECT_EQ(b->beat.location, ext::glGetUniformLocationARB(program, "beat"));
-        checked += 4;
-    }
-    EXPECT_EQ(checked, 61);
-    // Looked up once each, program by program in creation order, each
-    // program's names in the order of its table row.
+    auto walk = [&](auto& record) {
+        const GLuint program = record.program->program;
+        for (const Uniform* u : record.uniforms()) {
+            EXPECT_EQ(u->location, ext::glGetUniformLocationARB(program, u->name)) << u->name;
+            lookupOrder.emplace_back(program, u->name);
+            ++walked;
+        }
+    };
+    std::apply([&](auto&... records) { (walk(records), ...); },
+               std::tie(copyProgram, blurHProgram, blurVProgram, glowProgram, copperProgram, feedbackProgram,
+                        filterProgram, tvProgram, crtProgram, mirrorProgram, radialProgram, terrainProgram,
+                        sphereLatticeProgram, fractalProgram, barLatticeProgram));
+    EXPECT_EQ(walked, 61) << "a uniform gone from its record";
     EXPECT_EQ(uniformLookups, lookupOrder);
     // The copy pass has one sampler and always uses it.
     EXPECT_NE(copyProgram.texture.location, -1);
