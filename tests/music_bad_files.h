@@ -1,10 +1,12 @@
 // The bad music files that every MP3 decoder of the show meets the same
-// way, Linux's and Windows': how they are made and what each must give.
+// way, Linux's and Windows': how they are made, what each must give, and
+// the one test body that checks it on both.
 // A file that cannot play ends in one line on standard error and no
 // stream; a damaged or unusual one plays what decodes.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +15,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "audio/music_stream.h"
 
 namespace music_test {
 
@@ -62,6 +66,38 @@ inline std::vector<BadFileCase> sharedBadFileCases(int64_t toneFrames) {
         // its own speed.
         {"mono22050.mp3", true, toneFrames - 44, toneFrames + 44},
     };
+}
+
+// The bad file at `path` through the music stream on the silent output at
+// `rate`: either no stream, one line naming the file and saying the show is
+// silent, and every call on the handle failing; or no line and a stream of
+// the case's length that plays. The caller closes the output.
+inline void expectPlaysWhatDecodesOrFailsWithOneLine(const BadFileCase& c, const std::string& path, int rate) {
+    ASSERT_TRUE(musicOpenSilentOutput(rate));
+    testing::internal::CaptureStderr();
+    MusicHandle stream = musicCreateStream(path.c_str(), true);
+    std::string errors = testing::internal::GetCapturedStderr();
+
+    if (!c.plays) {
+        EXPECT_EQ(stream, 0u);
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_NE(errors.find(c.name), std::string::npos) << errors;
+        EXPECT_NE(errors.find("silent"), std::string::npos) << errors;
+        EXPECT_FALSE(musicPlay(stream));
+        EXPECT_EQ(musicPositionBytes(stream), -1);
+        EXPECT_LT(musicBytesToSeconds(stream, musicPositionBytes(stream)), 0.0);
+        EXPECT_EQ(musicLengthBytes(stream), -1);
+        return;
+    }
+    ASSERT_NE(stream, 0u) << errors;
+    EXPECT_EQ(errors, "");
+    constexpr int64_t bytesPerFrame = 4;  // 16-bit stereo
+    int64_t frames = musicLengthBytes(stream) / bytesPerFrame;
+    EXPECT_GE(frames, c.minFrames);
+    EXPECT_LE(frames, c.maxFrames);
+    EXPECT_TRUE(musicPlay(stream));
+    EXPECT_GE(musicPositionBytes(stream), 0);
+    EXPECT_TRUE(musicFree(stream));
 }
 
 // The test's name: the file's name up to its dot.

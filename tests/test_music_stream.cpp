@@ -110,31 +110,7 @@ TEST_F(MusicFiles, ReportsLengthInBytesAndSeconds) {
 class BadFiles : public MusicFiles, public testing::WithParamInterface<BadFileCase> {};
 
 TEST_P(BadFiles, EitherPlayWhatDecodesOrFailWithOneLine) {
-    const BadFileCase& c = GetParam();
-    ASSERT_TRUE(musicOpenSilentOutput(rate));
-    testing::internal::CaptureStderr();
-    MusicHandle stream = musicCreateStream(path(c.name).c_str(), true);
-    std::string errors = testing::internal::GetCapturedStderr();
-
-    if (!c.plays) {
-        EXPECT_EQ(stream, 0u);
-        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
-        EXPECT_NE(errors.find(c.name), std::string::npos) << errors;
-        EXPECT_NE(errors.find("silent"), std::string::npos) << errors;
-        EXPECT_FALSE(musicPlay(stream));
-        EXPECT_EQ(musicPositionBytes(stream), -1);
-        EXPECT_LT(musicBytesToSeconds(stream, musicPositionBytes(stream)), 0.0);
-        EXPECT_EQ(musicLengthBytes(stream), -1);
-        return;
-    }
-    ASSERT_NE(stream, 0u) << errors;
-    EXPECT_EQ(errors, "");
-    int64_t frames = musicLengthBytes(stream) / bytesPerFrame;
-    EXPECT_GE(frames, c.minFrames);
-    EXPECT_LE(frames, c.maxFrames);
-    EXPECT_TRUE(musicPlay(stream));
-    EXPECT_GE(musicPositionBytes(stream), 0);
-    EXPECT_TRUE(musicFree(stream));
+    expectPlaysWhatDecodesOrFailsWithOneLine(GetParam(), path(GetParam().name), rate);
 }
 
 // Linux also meets a FIFO under the music's name.

@@ -97,26 +97,7 @@ protected:
 fs::path BadFiles::dir;
 
 TEST_P(BadFiles, EitherPlayWhatDecodesOrFailWithOneLine) {
-    const BadFileCase& c = GetParam();
-    ASSERT_TRUE(musicOpenSilentOutput(rate));
-    std::string path = (dir / c.name).string();
-    testing::internal::CaptureStderr();
-    MusicHandle stream = musicCreateStream(path.c_str(), true);
-    std::string errors = testing::internal::GetCapturedStderr();
-    if (!c.plays) {
-        EXPECT_EQ(stream, 0u);
-        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
-        EXPECT_NE(errors.find(c.name), std::string::npos) << errors;
-        EXPECT_NE(errors.find("silent"), std::string::npos) << errors;
-        EXPECT_EQ(musicLengthBytes(stream), -1);
-        return;
-    }
-    ASSERT_NE(stream, 0u) << errors;
-    EXPECT_EQ(errors, "");
-    int64_t frames = musicLengthBytes(stream) / 4;
-    EXPECT_GE(frames, c.minFrames);
-    EXPECT_LE(frames, c.maxFrames);
-    EXPECT_TRUE(musicFree(stream));
+    expectPlaysWhatDecodesOrFailsWithOneLine(GetParam(), (dir / GetParam().name).string(), rate);
 }
 
 INSTANTIATE_TEST_SUITE_P(Win32Music, BadFiles, testing::ValuesIn(sharedBadFileCases(toneFrames)),
