@@ -1,41 +1,34 @@
-# Embeds every shader text (.vert, .frag) of shaders/ and every picture (.png)
-# of assets/ whose name begins with its numeric ID and a hyphen
-# ("316-passthrough.vert", "376-font.png"). The folder gives the type:
-# "SHADER" for shaders/, "GFX" for assets/. Other files, editor backups
-# among them, are skipped.
+# Embeds the show's shader texts and pictures, the files that
+# cmake/AssetFiles.cmake lists, each under its type.
 #
 # embed_assets(OUTPUT [BROWSER]): with BROWSER, the shader texts embedded are
 # their browser variants (cmake/WebShaderText.cmake makes each at build
 # time), and the embedding tool is built with the host's compiler, since the
 # build's own compiler makes programs for the browser.
 
+include(${CMAKE_CURRENT_LIST_DIR}/AssetFiles.cmake)
+
 function(embed_assets output)
   cmake_parse_arguments(EMBED "BROWSER" "" "" ${ARGN})
   set(args)
   set(inputs)
-  foreach(kind "shaders;SHADER;vert|frag" "assets;GFX;png")
-    list(GET kind 0 folder)
-    list(GET kind 1 type)
-    list(GET kind 2 extensions)
-    file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*)
-    foreach(f IN LISTS files)
+  asset_files(assets)
+  while(assets)
+    list(POP_FRONT assets type id f)
+    if(EMBED_BROWSER AND type STREQUAL "SHADER")
       get_filename_component(name ${f} NAME)
-      if(name MATCHES "^[0-9]+-.*\\.(${extensions})$")
-        if(EMBED_BROWSER AND type STREQUAL "SHADER")
-          set(variant ${CMAKE_BINARY_DIR}/browser-shaders/${name})
-          add_custom_command(
-            OUTPUT ${variant}
-            COMMAND ${CMAKE_COMMAND} -DINPUT=${f} -DOUTPUT=${variant}
-                    -P ${CMAKE_SOURCE_DIR}/cmake/WebShaderText.cmake
-            DEPENDS ${f} ${CMAKE_SOURCE_DIR}/cmake/WebShaderText.cmake
-            VERBATIM)
-          set(f ${variant})
-        endif()
-        list(APPEND args ${type} ${f})
-        list(APPEND inputs ${f})
-      endif()
-    endforeach()
-  endforeach()
+      set(variant ${CMAKE_BINARY_DIR}/browser-shaders/${name})
+      add_custom_command(
+        OUTPUT ${variant}
+        COMMAND ${CMAKE_COMMAND} -DINPUT=${f} -DOUTPUT=${variant}
+                -P ${CMAKE_SOURCE_DIR}/cmake/WebShaderText.cmake
+        DEPENDS ${f} ${CMAKE_SOURCE_DIR}/cmake/WebShaderText.cmake
+        VERBATIM)
+      set(f ${variant})
+    endif()
+    list(APPEND args ${type} ${f})
+    list(APPEND inputs ${f})
+  endwhile()
   if(EMBED_BROWSER)
     find_program(HOST_CXX NAMES c++ g++ NO_CMAKE_FIND_ROOT_PATH REQUIRED)
     set(tool ${CMAKE_BINARY_DIR}/embed_assets_tool)
