@@ -1,7 +1,8 @@
 // The browser's music: "music.mp3" from the page's folder, fetched and
-// decoded by the browser (backends/web/page/page.js) while the question is shown,
-// played in a loop through the page's audio context. The heard position is
-// the audio context's output timestamp, so the scenes follow what is heard.
+// decoded by the browser (backends/web/page/page.js) while the question is
+// shown, played in a loop through the page's audio context. The heard
+// position is the audio context's output timestamp, so the scenes follow
+// what is heard.
 // A missing or undecodable file leaves the show silent with one console
 // line, as the desktop's stream does; every call then fails the same way
 // (the position is negative, the length -1).

@@ -1,4 +1,4 @@
-// Browser window backend: the page's canvas is the window, a WebGL 1
+// Browser window backend: the page's canvas is the window, a WebGL 2
 // context (drawn through emscripten's desktop GL emulation) is its GL
 // context, and the page's key, visibility and fullscreen events fill the
 // event queue, behind the plain table of platform/window_backend.h.
