@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "director/envelopes.h"
+#include "effects/console_frame.h"
 #include "effects/texts.h"
 #include "director/demo_clock.h"
 #include "audio/music.h"

@@ -50,8 +50,6 @@ struct SceneSettings {
 };
 extern SceneSettings sceneSettings;
 
-constexpr float consoleColour[3] = {0.21875f, 0.1875f, 0.25f};
-
 // Types outside 0 to 13 apply only the defaults.
 void switchScene(int type);
 inline void switchScene(SceneType type) { switchScene(static_cast<int>(type)); }

@@ -1,6 +1,6 @@
 #include "effects/text_layers.h"
 
-#include "director/scenes.h"
+#include "effects/console_frame.h"
 #include "effects/texts.h"
 #include "gl/gl_api.h"
 #include "gl/layer_state.h"
@@ -58,11 +58,10 @@ void setCorners(float* t, float u0, float v0, float u1, float v1) {
 
 enum class ConsoleStyle { Console, Crash };
 
-int layoutConsoleWalk(const char* text, int length, ConsoleGlyph* out, int max, ConsoleStyle style) {
+int layoutConsoleWalk(const char* text, int length, int left, ConsoleGlyph* out, int max, ConsoleStyle style) {
     const bool crash = style == ConsoleStyle::Crash;
     const ScreenLayout& l = screenLayout;
     const int linePitch = l.consoleLineGap + 4 * ratioY;
-    const int left = sceneSettings.consoleLeft;
     // Every text opens with a line break, which sets the real line origin.
     int lineX = left, lineY = 0;
     int col = 0, row = -1;
@@ -113,12 +112,12 @@ void drawConsoleGlyphs(const ConsoleGlyph* glyphs, int count) {
 
 }  // namespace
 
-int layoutConsoleText(const char* text, int length, ConsoleGlyph* out, int max) {
-    return layoutConsoleWalk(text, length, out, max, ConsoleStyle::Console);
+int layoutConsoleText(const char* text, int length, int consoleLeft, ConsoleGlyph* out, int max) {
+    return layoutConsoleWalk(text, length, consoleLeft, out, max, ConsoleStyle::Console);
 }
 
-int layoutCrashText(const char* text, int length, ConsoleGlyph* out, int max) {
-    return layoutConsoleWalk(text, length, out, max, ConsoleStyle::Crash);
+int layoutCrashText(const char* text, int length, int consoleLeft, ConsoleGlyph* out, int max) {
+    return layoutConsoleWalk(text, length, consoleLeft, out, max, ConsoleStyle::Crash);
 }
 
 int layoutSlogan(const char* text, const TextMetrics& metrics, SloganGlyph* out, int max) {
@@ -143,9 +142,8 @@ int layoutSlogan(const char* text, const TextMetrics& metrics, SloganGlyph* out,
     return count;
 }
 
-void drawSlogan() {
+void drawSlogan(const char* text) {
     static SloganGlyph glyphs[maxGlyphs];
-    const char* text = sceneSettings.currentText;
     if (!text) return;
     const int count = layoutSlogan(text, textMetrics, glyphs, maxGlyphs);
     const LayerScope layer(Layer::Slogan, sloganState);
@@ -163,20 +161,18 @@ void drawSlogan() {
     }
 }
 
-void drawConsoleText() {
+void drawConsoleText(const char* text, int consoleLeft) {
     static ConsoleGlyph glyphs[maxGlyphs];
-    const char* text = sceneSettings.currentText;
     if (!text) return;
     const LayerScope layer(Layer::ConsoleText, consoleTextState);
     glColor3f(1.0f, 1.0f, 1.0f);
-    drawConsoleGlyphs(glyphs, layoutConsoleText(text, textMetrics.length, glyphs, maxGlyphs));
+    drawConsoleGlyphs(glyphs, layoutConsoleText(text, textMetrics.length, consoleLeft, glyphs, maxGlyphs));
 }
 
-void drawCrashText() {
+void drawCrashText(const char* text, int consoleLeft) {
     static ConsoleGlyph glyphs[maxGlyphs];
-    const char* text = sceneSettings.currentText;
     if (!text) return;
     const LayerScope layer(Layer::CrashText, consoleTextState);
     glColor3f(1.0f, 1.0f, 1.0f);
-    drawConsoleGlyphs(glyphs, layoutCrashText(text, textMetrics.length, glyphs, maxGlyphs));
+    drawConsoleGlyphs(glyphs, layoutCrashText(text, textMetrics.length, consoleLeft, glyphs, maxGlyphs));
 }
