@@ -9,7 +9,7 @@
 #include "audio/music.h"
 #include "gl/screen.h"
 
-const SceneType sceneTypeTable[14] = {
+const SceneType sceneTypeTable[sceneCount] = {
     SceneType::BootBanner, SceneType::BootLoading, SceneType::BootRasterBars, SceneType::Terrain,
     SceneType::TerrainSlogan, SceneType::KickSlogan, SceneType::TitleSolid, SceneType::Logo,
     SceneType::BarLattice, SceneType::SphereSlogan, SceneType::Fractal, SceneType::Credits,

@@ -20,8 +20,11 @@ enum class SceneType {
     TerrainSlogan = 13,
 };
 
+// Entries of the show's sequence.
+constexpr int sceneCount = 14;
+
 // Scene type of each entry of the show's sequence, indexed by sceneIndex.
-extern const SceneType sceneTypeTable[14];
+extern const SceneType sceneTypeTable[sceneCount];
 
 struct SceneSettings {
     int currentSceneType = 0;
