@@ -6,8 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 bash tools/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target cinderveil cinderveil-fixed cinderveil-capture
+cmake --preset desktop >/dev/null
+cmake --build --preset desktop -j"$(nproc)" --target cinderveil cinderveil-fixed cinderveil-capture
 cd build
 if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
   exec ./cinderveil

@@ -1,10 +1,9 @@
 // The program: the display-mode question, window creation, the frame loop
 // and the shutdown. The two live programs differ only in `fixedMode`: no
 // question, always full screen, the desktop taken as 1024 x 768.
-// The shell is the only part that meets the platform, and only its backend
-// files (shell/sdl_*.cpp, platform.cpp, sound_device.cpp,
-// offscreen_context.cpp) include SDL; the rest reads plain functions and
-// the screen's values in shell/screen.h.
+// It meets the platform only through the seams of platform/ (the window
+// table, the services, the music control), which each program's entry
+// point (app/main_*.cpp) fills with its backend's before calling here.
 #pragma once
 
 int runProgram(bool fixedMode);

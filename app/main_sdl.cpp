@@ -1,7 +1,7 @@
 // Entry point of both live programs on the Linux desktop; the fixed build
 // is compiled with CINDERVEIL_FIXED_MODE.
 #include "app/app.h"
-#include "platform/sdl/sdl_platform.h"
+#include "backends/sdl/sdl_platform.h"
 
 #ifndef CINDERVEIL_FIXED_MODE
 #define CINDERVEIL_FIXED_MODE 0

@@ -1,4 +1,4 @@
-// Entry point of the browser program. The page (platform/web/page/page.js) calls
+// Entry point of the browser program. The page (backends/web/page/page.js) calls
 // main() once "fullscreen mode?" is answered and the music is decoded; the
 // loop then runs as the browser's animation-frame callback: each callback
 // takes the pending events one per pass, as the desktop loop does, until a
@@ -22,7 +22,7 @@
 #include "app/window.h"
 #include "timing/capture_clock.h"
 #include "timing/rational.h"
-#include "platform/web/web_platform.h"
+#include "backends/web/web_platform.h"
 
 namespace {
 

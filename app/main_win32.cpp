@@ -2,7 +2,7 @@
 // MinGW-w64 calls from WinMain); the fixed build is compiled with
 // CINDERVEIL_FIXED_MODE.
 #include "app/app.h"
-#include "platform/win32/win32_platform.h"
+#include "backends/win32/win32_platform.h"
 
 #ifndef CINDERVEIL_FIXED_MODE
 #define CINDERVEIL_FIXED_MODE 0

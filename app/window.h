@@ -1,7 +1,7 @@
 // The one window of the program and its GL context: creation, shutdown and
 // the events that keep the activity flag, the keys and the screen size. The
-// platform's calls go through `windowBackend` (shell/window_backend.h);
-// nothing here exposes SDL. Drawing code reads shell/screen.h, not this.
+// platform's calls go through `windowBackend` (platform/window_backend.h);
+// nothing here knows the platform. Drawing code reads gl/screen.h, not this.
 #pragma once
 #include <cstdint>
 

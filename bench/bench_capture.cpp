@@ -34,7 +34,7 @@
 #include "tools/capture/frame_sink.h"
 #include "tools/capture/png_sink.h"
 #include "tools/capture/video_sink.h"
-#include "platform/sdl/sdl_platform.h"
+#include "backends/sdl/sdl_platform.h"
 
 namespace {
 

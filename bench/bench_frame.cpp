@@ -27,7 +27,7 @@
 #include "audio/music.h"
 #include "platform/services.h"
 #include "app/window.h"
-#include "platform/sdl/sdl_platform.h"
+#include "backends/sdl/sdl_platform.h"
 
 // Every allocation through operator new on the thread that draws is counted
 // while `countingAllocations` is set (the driver's own threads are not).
@@ -61,8 +61,8 @@ int height = 768;
 // The show's clock runs on frames of 1/60 s, whatever a frame really costs,
 // so every run draws the same pictures.
 int64_t ticks = 0;
-int64_t frequency() { return 60; }
-int64_t count() { return ticks; }
+int64_t tickFrequency() { return 60; }
+int64_t tickCount() { return ticks; }
 void silent() {}
 double noPosition() { return -1.0; }  // the scene never advances by itself
 
@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
     int argument = 1;
     if (argc > argument && std::sscanf(argv[argument], "%dx%d", &width, &height) == 2) ++argument;
     const int framesPerType = argc > argument ? std::atoi(argv[argument]) : 5;
-    counterSource = CounterSource{frequency, count};
+    counterSource = CounterSource{tickFrequency, tickCount};
     musicControl = MusicControl{noMusicControl.open, silent, noPosition, silent};
     showMessageBox = captureMessageBox;
     std::string error;

@@ -18,7 +18,7 @@
 
 #include "audio/mp3_decoder.h"
 #include "audio/stream_mixer.h"
-#include "platform/sdl/sdl_platform.h"
+#include "backends/sdl/sdl_platform.h"
 
 namespace {
 

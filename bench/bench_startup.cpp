@@ -1,6 +1,6 @@
 // Start-up time on this machine's GL (llvmpipe without a GPU), from the
 // process's start to the first frame shown, split as the start-up code
-// itself recorded it (shell/startup_moments.h): music, pictures, render
+// itself recorded it (timing/startup_moments.h): music, pictures, render
 // targets, program compile and link, warm-up, first frame.
 //
 // `bench_startup [WIDTHxHEIGHT] [music directory]` runs the program's own
@@ -23,7 +23,7 @@
 #include "timing/startup_moments.h"
 #include "app/window.h"
 #include "platform/window_backend.h"
-#include "platform/sdl/sdl_platform.h"
+#include "backends/sdl/sdl_platform.h"
 
 namespace {
 

@@ -18,12 +18,13 @@ pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
 
 add_executable(fuzz_music
   tests/fuzz/fuzz_music.cpp
-  shell/mp3_decoder.cpp
-  shell/music_file.cpp
-  shell/stream_mixer.cpp
-  shell/heard_position.cpp
-  shell/frame_ring.cpp
-  shell/pcm_source.cpp
+  audio/mp3_decoder.cpp
+  audio/mpg123_decoder.cpp
+  audio/music_file.cpp
+  audio/stream_mixer.cpp
+  audio/heard_position.cpp
+  audio/frame_ring.cpp
+  audio/pcm_source.cpp
 )
 target_include_directories(fuzz_music PRIVATE ${CMAKE_SOURCE_DIR})
 # _GLIBCXX_SANITIZE_VECTOR lets AddressSanitizer see a read past a vector's

@@ -14,5 +14,5 @@ extern float solidPosition[3];
 void composeScene();
 
 // composeScene, then the post-processing chain up to the window. Always
-// true; the shell swaps buffers after it.
+// true; the loop swaps buffers after it.
 bool renderFrame();

@@ -2,7 +2,7 @@
 // ("GFX"), each a read-only blob addressed by type and numeric ID. The
 // program's entry point installs one lookup in `assetLookup`: the generated
 // table (gl/asset_table.cpp), or on Windows the program's own resources
-// (platform/win32/win32_resources.cpp). Until then nothing is found.
+// (backends/win32/win32_resources.cpp). Until then nothing is found.
 #pragma once
 #include <cstddef>
 

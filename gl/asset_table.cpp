@@ -1,6 +1,6 @@
 // The asset lookup of builds that compile the assets into a table
 // (embedded_assets.cpp, generated from shaders/ and assets/). The Windows
-// build reads its own resources instead (platform/win32/win32_resources.cpp).
+// build reads its own resources instead (backends/win32/win32_resources.cpp).
 #include "gl/asset_store.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 // The few platform services that code outside the backends needs, behind
 // plain function pointers: the program's entry point installs its backend's
-// (platform/sdl, platform/win32, platform/web), tests and the off-screen
+// (backends/sdl, backends/win32, backends/web), tests and the off-screen
 // renderer replace them. Until then they hold the defaults of
 // platform/services.cpp, which need no platform at all.
 #pragma once

@@ -1,5 +1,5 @@
 // A real Mesa GL context for tests, with no display needed: the program's
-// one off-screen context (shell/offscreen_context.h). The GL 2.0 entry
+// one off-screen context (platform/offscreen_context.h). The GL 2.0 entry
 // points are bound through the same lookup as the program's.
 #pragma once
 

@@ -1,10 +1,10 @@
 #include "test_platform.h"
 
 #if defined(_WIN32)
-#include "platform/win32/win32_platform.h"
+#include "backends/win32/win32_platform.h"
 static void installPlatform() { installWin32Platform(); }
 #else
-#include "platform/sdl/sdl_platform.h"
+#include "backends/sdl/sdl_platform.h"
 static void installPlatform() { installSdlPlatform(); }
 #endif
 

@@ -3,7 +3,7 @@
 #
 #   tools/fuzz.sh MINUTES [JOBS]
 #
-# Builds build-fuzz/ with clang (-DCINDERVEIL_FUZZ=ON), makes the seed corpus
+# Builds build-fuzz/ with clang (the presets "fuzz"), makes the seed corpus
 # into build-fuzz/corpus when it is missing, and runs fuzz_music for MINUTES
 # on JOBS processes (default 1). The corpus grows in build-fuzz/corpus and is
 # kept between runs; the files of tests/fuzz/regressions/ are read as seeds
@@ -30,9 +30,7 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-cmake -S "$root" -B "$build" -DCINDERVEIL_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target fuzz_music
+(cd "$root" && cmake --preset fuzz "${launcher[@]}" >/dev/null && cmake --build --preset fuzz -j"$(nproc)")
 
 if [[ ! -d "$build/corpus" ]]; then
   "$root/tools/make_fuzz_corpus.sh" "$build/corpus.new"

@@ -4,7 +4,7 @@
 # once. Pass --tools to also install what the asset and music generators need,
 # --windows what the Windows build and its tests under Wine need, --web what
 # the browser build and its tests in headless Chromium need, --fuzz what
-# tools/fuzz.sh needs.
+# tools/fuzz.sh needs; several may be given.
 set -euo pipefail
 
 # Nothing is assumed to be there already: tools/fresh_machine_check.sh runs
@@ -18,25 +18,30 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick
   lame sox libsox-fmt-mp3 mpg123 ffmpeg
 )
-case "${1:-}" in
-  --tools)
-    packages+=(python3 python3-numpy python3-pil fonts-dejavu-core libfreetype-dev optipng) ;;
-  --windows)
-    # The MinGW compiler with POSIX threads (std::thread, std::mutex), its
-    # windres, GoogleTest's sources to cross-build, Wine to run the programs,
-    # and zip for the release archive.
-    packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest
-               wine wine64 zip) ;;
-  --web)
-    # emscripten with its compiler and node; Chromium to run the page, a
-    # font for the page's own text, and python3 for the server and the
-    # tests (standard library only).
-    packages+=(emscripten chromium fonts-dejavu-core python3) ;;
-  --fuzz)
-    # clang with libFuzzer's runtime; the seeds come from the base list's
-    # sox, lame, ffmpeg and imagemagick.
-    packages+=(clang libclang-rt-dev) ;;
-esac
+for option in "$@"; do
+  case "$option" in
+    --tools)
+      packages+=(python3 python3-numpy python3-pil fonts-dejavu-core libfreetype-dev optipng) ;;
+    --windows)
+      # The MinGW compiler with POSIX threads (std::thread, std::mutex), its
+      # windres, GoogleTest's sources to cross-build, Wine to run the programs,
+      # and zip for the release archive.
+      packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest
+                 wine wine64 zip) ;;
+    --web)
+      # emscripten with its compiler and node; Chromium to run the page, a
+      # font for the page's own text, and python3 for the server and the
+      # tests (standard library only).
+      packages+=(emscripten chromium fonts-dejavu-core python3) ;;
+    --fuzz)
+      # clang with libFuzzer's runtime; the seeds come from the base list's
+      # sox, lame, ffmpeg and imagemagick.
+      packages+=(clang libclang-rt-dev) ;;
+    *)
+      echo "setup.sh: unknown option $option (--tools, --windows, --web, --fuzz)" >&2
+      exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,5 @@
 // The capture tool's GL context: the one off-screen context of
-// shell/offscreen_context.h, and message boxes said on standard error.
+// platform/offscreen_context.h, and message boxes said on standard error.
 // Nothing here exposes SDL.
 #pragma once
 #include <string>

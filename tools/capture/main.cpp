@@ -1,6 +1,6 @@
 // cinderveil-capture: the show rendered off-screen to PNG files or a video,
 // on the Linux desktop's platform.
-#include "platform/sdl/sdl_platform.h"
+#include "backends/sdl/sdl_platform.h"
 #include "tools/capture/capture.h"
 
 int main(int argc, char** argv) {

@@ -1,4 +1,4 @@
-// The page around the browser program (shell/web_*.cpp): asks
+// The page around the browser program (backends/web/web_*.cpp): asks
 // "fullscreen mode?", goes full screen and lets sound play inside that
 // answer (browsers allow both only in a user's gesture), fetches and
 // decodes music.mp3 meanwhile, then starts the program. The program reaches
@@ -102,8 +102,8 @@ const music = {
   },
 };
 
-// What the program calls (shell/web_window.cpp, web_platform.cpp,
-// web_music.cpp, web_main.cpp).
+// What the program calls (backends/web/web_window.cpp, web_services.cpp,
+// web_music.cpp, web_platform.cpp).
 const page = {
   fullscreenAnswer: false,
   music,

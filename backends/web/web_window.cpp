@@ -1,7 +1,7 @@
-// Browser window backend: the page's canvas is the window, a WebGL 1
+// Browser window backend: the page's canvas is the window, a WebGL 2
 // context (drawn through emscripten's desktop GL emulation) is its GL
 // context, and the page's key, visibility and fullscreen events fill the
-// event queue, behind the plain table of shell/window_backend.h.
+// event queue, behind the plain table of platform/window_backend.h.
 //
 // Does: the canvas sized to the window's size; full screen through the
 // Fullscreen API, which the page requested when "fullscreen mode?" was
@@ -12,12 +12,12 @@
 // Does not: resizing, a second canvas, mouse input, a swap of its own (the
 // browser shows the canvas when the animation-frame callback returns).
 // Depends on: emscripten's html5.h and the page's canvas "#canvas"
-// (shell/web/index.html).
+// (backends/web/page/index.html).
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
 #include "platform/keys.h"
-#include "platform/web/web_backend.h"
+#include "backends/web/web_backend.h"
 #include "platform/window_backend.h"
 
 static constexpr const char* canvasSelector = "#canvas";
@@ -117,7 +117,7 @@ static bool openWindow(const char* title, int, int, int width, int height, bool&
 
 // Emscripten's GL emulation sets itself up on a new context only when
 // told, as its own context helpers do; the desktop values that WebGL does
-// not know are translated first (shell/web/gl_dialect.js).
+// not know are translated first (backends/web/page/gl_dialect.js).
 EM_JS(void, startGlEmulation, (), {
     Module.adaptGlToWebGl(GLctx);
     Module.ctx = GLctx;

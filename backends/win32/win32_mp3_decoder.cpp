@@ -1,5 +1,5 @@
 // The MP3 decoder of the Windows build: the system's ACM MPEG Layer-3 codec
-// (msacm32) decodes the frames that shell/mp3_frames finds, and the
+// (msacm32) decodes the frames that audio/mp3_frames finds, and the
 // encoder's tag trims the output so that the first sample is the music's
 // first and the length is the source's. Output at another rate or in mono
 // is converted to stereo at the show's rate. Not supported: free-format
@@ -20,7 +20,7 @@
 #include "audio/mp3_frames.h"
 #include "audio/music_file.h"
 #include "audio/pcm_convert.h"
-#include "platform/win32/win32_backend.h"
+#include "backends/win32/win32_backend.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "audio/sound_device.h"
 #include "audio/stream_mixer.h"
-#include "platform/win32/win32_backend.h"
+#include "backends/win32/win32_backend.h"
 
 namespace {
 

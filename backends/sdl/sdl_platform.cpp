@@ -1,10 +1,10 @@
-#include "platform/sdl/sdl_platform.h"
+#include "backends/sdl/sdl_platform.h"
 
 #include "audio/mp3_decoder.h"
 #include "audio/music.h"
 #include "audio/sound_device.h"
 #include "gl/asset_store.h"
-#include "platform/sdl/sdl_backend.h"
+#include "backends/sdl/sdl_backend.h"
 
 void installSdlPlatform() {
     windowBackend = sdlWindowBackend;

@@ -17,7 +17,7 @@
 // into its own vertex buffer only when an array's pointer changed, but the
 // show rewrites an array between draws (each glyph's texture coordinates),
 // so every draw copies them again (GL_UNSAFE_OPTS=0 is not enough).
-// Called once, on the new context, by shell/web_window.cpp.
+// Called once, on the new context, by backends/web/web_window.cpp.
 Module.adaptGlToWebGl = function (gl) {
   const GL_BGRA = 0x80e1, GL_DEPTH_COMPONENT = 0x1902, GL_CLAMP = 0x2900;
   const GL_GENERATE_MIPMAP = 0x8191;

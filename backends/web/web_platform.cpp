@@ -1,9 +1,9 @@
-#include "platform/web/web_platform.h"
+#include "backends/web/web_platform.h"
 
 #include <emscripten/emscripten.h>
 
 #include "gl/asset_store.h"
-#include "platform/web/web_backend.h"
+#include "backends/web/web_backend.h"
 
 void installWebPlatform() {
     windowBackend = webWindowBackend;

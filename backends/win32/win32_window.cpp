@@ -1,5 +1,5 @@
 // Win32 window backend: the live window, its WGL context and its message
-// queue, behind the plain table of shell/window_backend.h.
+// queue, behind the plain table of platform/window_backend.h.
 //
 // Does: the window class "quorrin" with icon resource 220; full screen by
 // ChangeDisplaySettingsA to the screen size at 32 bits, silently windowed
@@ -19,7 +19,7 @@
 #include <deque>
 
 #include "platform/services.h"
-#include "platform/win32/win32_backend.h"
+#include "backends/win32/win32_backend.h"
 #include "platform/window_backend.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Browser platform services: the page's answer to the question, message
 // boxes shown in the page, the high-resolution counter and the GL
-// entry-point lookup, behind the plain pointers of shell/platform.h.
+// entry-point lookup, behind the plain pointers of platform/services.h.
 //
 // Does: "fullscreen mode?" is asked by the page before the program starts
 // (the answer is also the gesture that lets the page go full screen and
@@ -11,9 +11,9 @@
 // Does not: block while a box is shown (a page cannot), so a failure box
 // does not hold the program.
 // Depends on: emscripten, and the page's `Module.cinderveilPage`
-// (shell/web/page.js).
+// (backends/web/page/page.js).
 #include "platform/services.h"
-#include "platform/web/web_backend.h"
+#include "backends/web/web_backend.h"
 
 #include <emscripten/emscripten.h>
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "audio/stream_mixer.h"
-#include "platform/sdl/sdl_backend.h"
+#include "backends/sdl/sdl_backend.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <cstdlib>
 
 #include "gl/release_surface.h"
-#include "platform/sdl/sdl_backend.h"
+#include "backends/sdl/sdl_backend.h"
 
 static SDL_Window* surface = nullptr;
 static SDL_GLContext context = nullptr;

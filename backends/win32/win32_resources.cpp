@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include "gl/asset_store.h"
-#include "platform/win32/win32_backend.h"
+#include "backends/win32/win32_backend.h"
 
 bool findResourceAsset(const char* type, int id, AssetBlob& blob) {
     if (id < 1 || id > 0xffff) return false;  // a numeric resource name is 16 bits

@@ -1,8 +1,8 @@
-#include "platform/win32/win32_platform.h"
+#include "backends/win32/win32_platform.h"
 
 #include "audio/music.h"
 #include "audio/sound_device.h"
-#include "platform/win32/win32_backend.h"
+#include "backends/win32/win32_backend.h"
 
 void installWin32Platform() {
     windowBackend = win32WindowBackend;

@@ -14,7 +14,7 @@
 
 #include "gl/release_surface.h"
 #include "platform/offscreen_context.h"
-#include "platform/win32/win32_backend.h"
+#include "backends/win32/win32_backend.h"
 
 static void closeOffscreen();
 

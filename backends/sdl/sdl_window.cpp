@@ -1,5 +1,5 @@
 // SDL window backend: the live window, its GL context and its event queue,
-// behind the plain table of shell/window_backend.h.
+// behind the plain table of platform/window_backend.h.
 //
 // Does: one window with a double-buffered compatibility GL context; full
 // screen by switching the display to an exact mode of the desktop's size;
@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/sdl/sdl_backend.h"
+#include "backends/sdl/sdl_backend.h"
 #include "platform/window_backend.h"
 
 static SDL_Window* window = nullptr;

@@ -1,5 +1,5 @@
 // SDL platform services: message boxes, the high-resolution counter and the
-// GL entry-point lookup, behind the plain pointers of shell/platform.h.
+// GL entry-point lookup, behind the plain pointers of platform/services.h.
 //
 // Does: modal boxes owned by no window (Yes/No questions, information and
 // error boxes); the performance counter; lookup in the current GL context.
@@ -7,7 +7,7 @@
 // a display (said on standard error instead).
 // Depends on: SDL2 (its message boxes need an X11 core font on X11).
 #include "platform/services.h"
-#include "platform/sdl/sdl_backend.h"
+#include "backends/sdl/sdl_backend.h"
 
 #include <SDL.h>
 
