@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "director/scenes.h"
+
 struct DemoClock {
     int32_t frameCount = 0;
     float timerSeconds = 0.0f;
@@ -33,7 +35,6 @@ constexpr float stepLength = barLength / 64.0f;
 constexpr float sceneShift = 0.125f;
 constexpr float fpsCeiling = 1000.0f;
 constexpr float fpsMinStart = 32768.0f;
-constexpr int sceneCount = 14;
 
 extern const float sceneBars[sceneCount];
 extern float sceneSwitchTimes[sceneCount];

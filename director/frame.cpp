@@ -62,18 +62,18 @@ void composeScene() {
     glBindTexture(GL_TEXTURE_2D, fontTexture);
     const SceneSettings& s = sceneSettings;
     if (s.solidOn) drawSolid();
-    if (s.sloganOn) drawSlogan();
+    if (s.sloganOn) drawSlogan(s.currentText);
 
     setProjection(Projection::Pixels);
     if (s.starOn) drawStar();
     if (s.rasterBarsOn) drawRasterBars();
     if (s.consoleOn) {
         drawConsoleFrame();
-        if (s.consoleTextOn) drawConsoleText();
+        if (s.consoleTextOn) drawConsoleText(s.currentText, s.consoleLeft);
     }
     if (s.crashOn) {
-        drawCrashBox(sceneAge);
-        drawCrashText();
+        drawCrashBox(sceneAge, s.consoleLeft);
+        drawCrashText(s.currentText, s.consoleLeft);
     }
     if (showStatistics) drawStatistics();
 }

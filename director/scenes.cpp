@@ -3,12 +3,13 @@
 #include <GL/gl.h>
 
 #include "director/envelopes.h"
+#include "effects/console_frame.h"
 #include "effects/texts.h"
 #include "director/demo_clock.h"
 #include "audio/music.h"
 #include "gl/screen.h"
 
-const SceneType sceneTypeTable[14] = {
+const SceneType sceneTypeTable[sceneCount] = {
     SceneType::BootBanner, SceneType::BootLoading, SceneType::BootRasterBars, SceneType::Terrain,
     SceneType::TerrainSlogan, SceneType::KickSlogan, SceneType::TitleSolid, SceneType::Logo,
     SceneType::BarLattice, SceneType::SphereSlogan, SceneType::Fractal, SceneType::Credits,

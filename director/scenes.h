@@ -20,8 +20,11 @@ enum class SceneType {
     TerrainSlogan = 13,
 };
 
+// Entries of the show's sequence.
+constexpr int sceneCount = 14;
+
 // Scene type of each entry of the show's sequence, indexed by sceneIndex.
-extern const SceneType sceneTypeTable[14];
+extern const SceneType sceneTypeTable[sceneCount];
 
 struct SceneSettings {
     int currentSceneType = 0;
@@ -49,8 +52,6 @@ struct SceneSettings {
     bool emblemPictureOn = false;
 };
 extern SceneSettings sceneSettings;
-
-constexpr float consoleColour[3] = {0.21875f, 0.1875f, 0.25f};
 
 // Types outside 0 to 13 apply only the defaults.
 void switchScene(int type);

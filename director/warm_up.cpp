@@ -1,6 +1,7 @@
 #include "director/warm_up.h"
 
 #include "director/layers.h"
+#include "director/scenes.h"
 #include "effects/console_frame.h"
 #include "effects/text_layers.h"
 #include "gl/gl_api.h"
@@ -119,8 +120,9 @@ void drawLayers() {
 
     setProjection(Projection::Perspective);
     glBindTexture(GL_TEXTURE_2D, fontTexture);
+    const SceneSettings& s = sceneSettings;
     drawSolid();
-    drawSlogan();
+    drawSlogan(s.currentText);
 
     setProjection(Projection::Pixels);
     // Twice: the renderer makes code for a fill that follows the wide smooth
@@ -129,9 +131,9 @@ void drawLayers() {
     drawStar();
     drawStar();
     drawConsoleFrame();
-    drawConsoleText();
-    drawCrashBox(0.0f);  // lit at a scene age of 0
-    drawCrashText();
+    drawConsoleText(s.currentText, s.consoleLeft);
+    drawCrashBox(0.0f, s.consoleLeft);  // lit at a scene age of 0
+    drawCrashText(s.currentText, s.consoleLeft);
     drawStatistics();
 }
 

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "director/scenes.h"
 #include "gl/gl_api.h"
 #include "gl/layer_state.h"
 #include "gl/screen_helpers.h"
@@ -103,12 +102,12 @@ void drawConsoleFrame() {
     glDrawArrays(GL_QUADS, 0, 4);
 }
 
-void drawCrashBox(float sceneAge) {
+void drawCrashBox(float sceneAge, int consoleLeft) {
     if (std::cos(2.0f * sceneAge) <= 0.0f) return;
     const LayerScope layer(Layer::CrashBox, flatRectsState);
     setFrameColour(FrameColour::Red);
     for (int i = 0; i < crashBoxRectCount; ++i) {
-        const ConsoleRect r = crashBoxRect(i, sceneSettings.consoleLeft);
+        const ConsoleRect r = crashBoxRect(i, consoleLeft);
         drawRect(r.x, r.y, r.w, r.h);
     }
 }

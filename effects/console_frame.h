@@ -2,6 +2,10 @@
 // label, gadgets) and the blinking red box around the crash message.
 #pragma once
 
+// The console's colour: the boot screens' background, the frame's label box,
+// stripes and gadgets, and the tint of the cursor block.
+constexpr float consoleColour[3] = {0.21875f, 0.1875f, 0.25f};
+
 enum class FrameColour { White, Console, Black, Red };
 
 struct ConsoleRect {
@@ -23,5 +27,6 @@ ConsoleRect crashBoxRect(int i, int consoleLeft);
 // The frame and its label.
 void drawConsoleFrame();
 
-// The red box while cos(2 * sceneAge) > 0; nothing otherwise.
-void drawCrashBox(float sceneAge);
+// The red box around a text whose lines start at consoleLeft, while
+// cos(2 * sceneAge) > 0; nothing otherwise.
+void drawCrashBox(float sceneAge, int consoleLeft);

@@ -1,6 +1,8 @@
 #include "effects/text_layers.h"
 
-#include "director/scenes.h"
+#include <limits>
+
+#include "effects/console_frame.h"
 #include "effects/texts.h"
 #include "gl/gl_api.h"
 #include "gl/layer_state.h"
@@ -56,39 +58,55 @@ void setCorners(float* t, float u0, float v0, float u1, float v1) {
     t[6] = u0; t[7] = v1;
 }
 
-enum class ConsoleStyle { Console, Crash };
+// What sets the console text and the crash text apart; the walk and the
+// drawing are the same for both.
+struct ConsoleTextStyle {
+    Layer layer;
+    float atlasLeft;   // u of the glyph set's left edge: the white set at 0, the red one at 0.5
+    bool cursorAtEnd;  // the last byte, a placeholder, is drawn as the cursor block
+    bool inWindow;     // lines start inside the console window and stop at its bottom edge
+};
+constexpr ConsoleTextStyle consoleTextStyle{Layer::ConsoleText, 0.0f, true, true};
+constexpr ConsoleTextStyle crashTextStyle{Layer::CrashText, 0.5f, false, false};
 
-int layoutConsoleWalk(const char* text, int length, ConsoleGlyph* out, int max, ConsoleStyle style) {
-    const bool crash = style == ConsoleStyle::Crash;
+// Where line `row` starts is (left, top + row * pitch); lines starting below
+// lowestTop are dropped with the rest of the text.
+struct LineGrid {
+    int left, top, pitch, lowestTop;
+};
+
+LineGrid lineGrid(const ConsoleTextStyle& style, int consoleLeft) {
+    // The crash message is never cut, however short the window.
+    if (!style.inWindow) return {consoleLeft, 0, 7 * ratioY, std::numeric_limits<int>::max()};
     const ScreenLayout& l = screenLayout;
-    const int linePitch = l.consoleLineGap + 4 * ratioY;
-    const int left = sceneSettings.consoleLeft;
+    // A line is kept while the gap below it ends above the window's bottom border.
+    return {l.consoleBorder + 2 * ratioX + consoleLeft, l.consoleBorder + 15 * ratioY,
+            l.consoleLineGap + 4 * ratioY, screenHeight - l.consoleBorder - l.consoleLineGap};
+}
+
+int layoutStyledText(const char* text, int length, int consoleLeft, const ConsoleTextStyle& style,
+                     ConsoleGlyph* out, int max) {
+    const LineGrid lines = lineGrid(style, consoleLeft);
     // Every text opens with a line break, which sets the real line origin.
-    int lineX = left, lineY = 0;
+    int lineX = consoleLeft, lineY = 0;
     int col = 0, row = -1;
     int count = 0;
     for (int p = 1; p <= length; ++p) {
         ++col;
         unsigned c = static_cast<unsigned char>(text[p - 1]);
-        const bool cursor = !crash && p == length;
+        const bool cursor = style.cursorAtEnd && p == length;
         if (cursor) c = cursorBlock;
         if (c > 32 && count < max) {
-            ConsoleGlyph g = consoleCell(col * l.consoleAdvance + lineX, lineY, c, crash ? 0.5f : 0.0f);
+            ConsoleGlyph g = consoleCell(col * screenLayout.consoleAdvance + lineX, lineY, c, style.atlasLeft);
             g.cursor = cursor;
             out[count++] = g;
         }
         if (c == lineBreak) {
             col = 0;
             ++row;
-            if (crash) {
-                lineX = left;
-                lineY = 7 * ratioY * row;
-            } else {
-                lineX = l.consoleBorder + 2 * ratioX + left;
-                lineY = l.consoleBorder + 15 * ratioY + row * linePitch;
-                // Lines that would reach below the console window are dropped.
-                if (lineY + l.consoleLineGap > screenHeight - l.consoleBorder) break;
-            }
+            lineX = lines.left;
+            lineY = lines.top + row * lines.pitch;
+            if (lineY > lines.lowestTop) break;
         }
     }
     return count;
@@ -111,14 +129,22 @@ void drawConsoleGlyphs(const ConsoleGlyph* glyphs, int count) {
     }
 }
 
-}  // namespace
-
-int layoutConsoleText(const char* text, int length, ConsoleGlyph* out, int max) {
-    return layoutConsoleWalk(text, length, out, max, ConsoleStyle::Console);
+void drawStyledText(const char* text, int consoleLeft, const ConsoleTextStyle& style) {
+    static ConsoleGlyph glyphs[maxGlyphs];
+    if (!text) return;
+    const LayerScope layer(style.layer, consoleTextState);
+    glColor3f(1.0f, 1.0f, 1.0f);
+    drawConsoleGlyphs(glyphs, layoutStyledText(text, textMetrics.length, consoleLeft, style, glyphs, maxGlyphs));
 }
 
-int layoutCrashText(const char* text, int length, ConsoleGlyph* out, int max) {
-    return layoutConsoleWalk(text, length, out, max, ConsoleStyle::Crash);
+}  // namespace
+
+int layoutConsoleText(const char* text, int length, int consoleLeft, ConsoleGlyph* out, int max) {
+    return layoutStyledText(text, length, consoleLeft, consoleTextStyle, out, max);
+}
+
+int layoutCrashText(const char* text, int length, int consoleLeft, ConsoleGlyph* out, int max) {
+    return layoutStyledText(text, length, consoleLeft, crashTextStyle, out, max);
 }
 
 int layoutSlogan(const char* text, const TextMetrics& metrics, SloganGlyph* out, int max) {
@@ -143,9 +169,8 @@ int layoutSlogan(const char* text, const TextMetrics& metrics, SloganGlyph* out,
     return count;
 }
 
-void drawSlogan() {
+void drawSlogan(const char* text) {
     static SloganGlyph glyphs[maxGlyphs];
-    const char* text = sceneSettings.currentText;
     if (!text) return;
     const int count = layoutSlogan(text, textMetrics, glyphs, maxGlyphs);
     const LayerScope layer(Layer::Slogan, sloganState);
@@ -163,20 +188,10 @@ void drawSlogan() {
     }
 }
 
-void drawConsoleText() {
-    static ConsoleGlyph glyphs[maxGlyphs];
-    const char* text = sceneSettings.currentText;
-    if (!text) return;
-    const LayerScope layer(Layer::ConsoleText, consoleTextState);
-    glColor3f(1.0f, 1.0f, 1.0f);
-    drawConsoleGlyphs(glyphs, layoutConsoleText(text, textMetrics.length, glyphs, maxGlyphs));
+void drawConsoleText(const char* text, int consoleLeft) {
+    drawStyledText(text, consoleLeft, consoleTextStyle);
 }
 
-void drawCrashText() {
-    static ConsoleGlyph glyphs[maxGlyphs];
-    const char* text = sceneSettings.currentText;
-    if (!text) return;
-    const LayerScope layer(Layer::CrashText, consoleTextState);
-    glColor3f(1.0f, 1.0f, 1.0f);
-    drawConsoleGlyphs(glyphs, layoutCrashText(text, textMetrics.length, glyphs, maxGlyphs));
+void drawCrashText(const char* text, int consoleLeft) {
+    drawStyledText(text, consoleLeft, crashTextStyle);
 }

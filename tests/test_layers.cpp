@@ -347,7 +347,8 @@ TEST_F(FrameLayers, ConsoleGlyphsAreWhiteAndTheCursorIsDimmed) {
     // The banner's cursor block replaces the placeholder after its last line
     // break: row 3, column 1, centred at (56, 188) on a 16 x 32 quad.
     switchScene(SceneType::BootBanner);
-    std::vector<FedPolygon> polygons = feedBack(drawConsoleText);
+    const SceneSettings& s = sceneSettings;
+    std::vector<FedPolygon> polygons = feedBack([&] { drawConsoleText(s.currentText, s.consoleLeft); });
     ASSERT_FALSE(polygons.empty());
     int cursorParts = 0;
     for (const FedPolygon& p : polygons) {
@@ -364,7 +365,7 @@ TEST_F(FrameLayers, ConsoleGlyphsAreWhiteAndTheCursorIsDimmed) {
     EXPECT_GT(cursorParts, 0) << "no cursor block";
     // The red of the crash text is the atlas's; its glyphs are drawn white.
     switchScene(SceneType::Crash);
-    polygons = feedBack(drawCrashText);
+    polygons = feedBack([&] { drawCrashText(s.currentText, s.consoleLeft); });
     ASSERT_FALSE(polygons.empty());
     for (const FedPolygon& p : polygons) EXPECT_TRUE(isWhite(p));
 }

@@ -31,6 +31,12 @@ void setScreen(int width, int height) {
     screenLayout = computeScreenLayout(width, height);
 }
 
+// The console walk of the scene's text, from the scene's console column.
+int sceneConsoleWalk(ConsoleGlyph* glyphs, int max) {
+    const SceneSettings& s = sceneSettings;
+    return layoutConsoleText(s.currentText, textMetrics.length, s.consoleLeft, glyphs, max);
+}
+
 // A scene applied on a screen of the given size, as the switcher leaves it.
 class TextWalkTest : public ::testing::Test {
 protected:
@@ -45,13 +51,14 @@ protected:
     std::vector<ConsoleGlyph> consoleWalk(SceneType type) {
         switchScene(static_cast<int>(type));
         ConsoleGlyph glyphs[512];
-        const int n = layoutConsoleText(sceneSettings.currentText, textMetrics.length, glyphs, 512);
+        const int n = sceneConsoleWalk(glyphs, 512);
         return {glyphs, glyphs + n};
     }
     std::vector<ConsoleGlyph> crashWalk() {
         switchScene(SceneType::Crash);
         ConsoleGlyph glyphs[512];
-        const int n = layoutCrashText(sceneSettings.currentText, textMetrics.length, glyphs, 512);
+        const SceneSettings& s = sceneSettings;
+        const int n = layoutCrashText(s.currentText, textMetrics.length, s.consoleLeft, glyphs, 512);
         return {glyphs, glyphs + n};
     }
     static std::vector<SloganGlyph> sloganWalk(const char* text) {
@@ -114,7 +121,7 @@ TEST_F(TextWalkTest, ConsoleDropsLinesBelowAShortWindow) {
     switchScene(SceneType::BootLoading);
     setScreen(1024, 300);
     ConsoleGlyph glyphs[512];
-    const int n = layoutConsoleText(sceneSettings.currentText, textMetrics.length, glyphs, 512);
+    const int n = sceneConsoleWalk(glyphs, 512);
     ASSERT_GT(n, 0);
     int lowest = 0;
     for (int i = 0; i < n; ++i) {
@@ -126,7 +133,7 @@ TEST_F(TextWalkTest, ConsoleDropsLinesBelowAShortWindow) {
     // One pixel more room keeps the same rows; the blank row 6 stops the walk
     // until the loading line fits at 320 + 16 + 32 = 368.
     setScreen(1024, 368);
-    const int m = layoutConsoleText(sceneSettings.currentText, textMetrics.length, glyphs, 512);
+    const int m = sceneConsoleWalk(glyphs, 512);
     EXPECT_EQ(glyphs[m - 1].y, 92 + 7 * 32);
     EXPECT_FALSE(glyphs[m - 1].cursor);
 }
@@ -134,7 +141,7 @@ TEST_F(TextWalkTest, ConsoleDropsLinesBelowAShortWindow) {
 TEST_F(TextWalkTest, ConsoleWalkStopsAtTheGivenCapacity) {
     switchScene(SceneType::BootLoading);
     ConsoleGlyph glyphs[4];
-    EXPECT_EQ(layoutConsoleText(sceneSettings.currentText, textMetrics.length, glyphs, 4), 4);
+    EXPECT_EQ(sceneConsoleWalk(glyphs, 4), 4);
 }
 
 TEST_F(TextWalkTest, CrashTextUsesRedCellsOn28PixelRowsWithoutStopOrCursor) {
@@ -166,7 +173,7 @@ TEST_F(TextWalkTest, CrashTextUsesRedCellsOn28PixelRowsWithoutStopOrCursor) {
     // A window too short for the console window still shows the whole message.
     setScreen(1024, 100);
     ConsoleGlyph glyphs[512];
-    EXPECT_EQ(layoutCrashText(crashText, textMetrics.length, glyphs, 512), static_cast<int>(g.size()));
+    EXPECT_EQ(layoutCrashText(crashText, textMetrics.length, left, glyphs, 512), static_cast<int>(g.size()));
 }
 
 TEST_F(TextWalkTest, KickSloganLinesAtPlusAndMinusOneFromMinus6Point4) {

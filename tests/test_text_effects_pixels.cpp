@@ -141,7 +141,7 @@ TEST_F(TextPixelTest, ConsoleFrameAndLabel) {
 
 TEST_F(TextPixelTest, ConsoleTextGlyphsAndCursor) {
     switchScene(SceneType::BootBanner);
-    drawConsoleText();
+    drawConsoleText(sceneSettings.currentText, sceneSettings.consoleLeft);
     // 'C' centred at (56, 92) on a 16 x 32 quad: texels 24 to 31 by 160 to 167.
     expectPixel(pixelAt(48, 76), {24, 160, 0}, 0, "glyph top left");
     expectPixel(pixelAt(63, 107), {31, 167, 0}, 0, "glyph bottom right");
@@ -156,7 +156,7 @@ TEST_F(TextPixelTest, ConsoleTextGlyphsAndCursor) {
 
 TEST_F(TextPixelTest, CrashBoxBlinksAndTheTextUsesTheRedSet) {
     switchScene(SceneType::Crash);
-    drawCrashBox(0.0f);
+    drawCrashBox(0.0f, sceneSettings.consoleLeft);
     expectTexturedBlending();
     expectPixel(pixelAt(130, 100), {255, 0, 0}, 0, "left side");
     expectPixel(pixelAt(500, 41), {255, 0, 0}, 0, "top");
@@ -164,11 +164,11 @@ TEST_F(TextPixelTest, CrashBoxBlinksAndTheTextUsesTheRedSet) {
     expectPixel(pixelAt(888, 180), black, 0, "outside");
 
     glClear(GL_COLOR_BUFFER_BIT);
-    drawCrashBox(static_cast<float>(M_PI) / 2.0f);  // cos(pi) < 0: the box is off
+    drawCrashBox(static_cast<float>(M_PI) / 2.0f, sceneSettings.consoleLeft);  // cos(pi) < 0: the box is off
     expectTexturedBlending();
     expectPixel(pixelAt(130, 100), black, 0, "box off");
 
-    drawCrashText();
+    drawCrashText(sceneSettings.currentText, sceneSettings.consoleLeft);
     // 'S' centred at (176, 84): red-set texels 152 to 159 by 168 to 175.
     expectPixel(pixelAt(168, 68), {152, 168, 0}, 0, "crash glyph top left");
     expectPixel(pixelAt(183, 99), {159, 175, 0}, 0, "crash glyph bottom right");
@@ -181,7 +181,7 @@ TEST_F(TextPixelTest, SloganGlyphsAreSquaredAndSlopeAtTheBottom) {
     sloganOffset[0] = sloganOffset[1] = sloganOffset[2] = 0.0f;
     fieldOfView = baseFieldOfView;
     setProjection(Projection::Perspective);
-    drawSlogan();
+    drawSlogan(sceneSettings.currentText);
 
     // Window position of a point of the 'D' (column 2; lines start at -12.8 + 1.6).
     GLdouble projection[16], modelview[16];
