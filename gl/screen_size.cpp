@@ -17,7 +17,8 @@ Side readSide(std::string_view digits, int& side) {
 }  // namespace
 
 ScreenSizeText parseScreenSize(std::string_view text, int& width, int& height) {
-    const size_t x = text.find('x');
+    // The capture tool has always taken "1280X720" too.
+    const size_t x = text.find_first_of("xX");
     if (x == std::string_view::npos) return ScreenSizeText::NotWidthByHeight;
     int w = 0, h = 0;
     const Side first = readSide(text.substr(0, x), w);

@@ -10,8 +10,8 @@ constexpr int maximumScreenWidth = 7680, maximumScreenHeight = 4320;
 
 enum class ScreenSizeText { Accepted, NotWidthByHeight, OutOfRange };
 
-// "1280x720": decimal digits, a lower-case x, decimal digits, and nothing
-// else (no sign, space or unit). A number too large for an int is out of
+// "1280x720": decimal digits, an x (or X), decimal digits, and nothing else
+// (no sign, space or unit). A number too large for an int is out of
 // range, never wrapped. Sets width and height only when accepted.
 ScreenSizeText parseScreenSize(std::string_view text, int& width, int& height);
 

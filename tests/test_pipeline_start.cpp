@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <regex>
 #include <set>
 #include <utility>
 #include <string>
@@ -181,13 +182,22 @@ TEST_F(Pipeline, FifteenProgramsNewestFirstEachLinkedWithItsUniforms) {
     EXPECT_EQ(p, nullptr) << "more than fifteen programs";
     EXPECT_EQ(vertexShaders.size(), 15u) << "one vertex shader object per program";
 
-    // Each record's uniforms in creation order: every cached location is
-    // the one GL gives that uniform's name, and start-up looked each name up
-    // once, program by program, each program's in its record's order.
+    // Each record's uniforms in creation order: its names are exactly the
+    // uniforms its fragment text declares (so a misspelt name, which GL
+    // would answer with -1 like an unused one, is caught), every cached
+    // location is the one GL gives that name, and start-up looked each name
+    // up once, program by program, each program's in its record's order.
     int walked = 0;
     std::vector<std::pair<GLuint, std::string>> lookupOrder;
+    const std::regex declaration(R"(\buniform\s+\w+\s+(\w+)\s*;)");
     auto walk = [&](auto& record) {
         const GLuint program = record.program->program;
+        const std::string text = shaderSource(record.program->fragmentShader);
+        std::set<std::string> declared, named;
+        for (auto m = std::sregex_iterator(text.begin(), text.end(), declaration); m != std::sregex_iterator(); ++m)
+            declared.insert((*m)[1].str());
+        for (const Uniform* u : record.uniforms()) named.insert(u->name);
+        EXPECT_EQ(named, declared) << "program " << program;
         for (const Uniform* u : record.uniforms()) {
             EXPECT_EQ(u->location, ext::glGetUniformLocationARB(program, u->name)) << u->name;
             lookupOrder.emplace_back(program, u->name);
