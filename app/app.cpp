@@ -2,16 +2,16 @@
 
 #include <cstdio>
 
+#include "app/window.h"
+#include "audio/music.h"
+#include "director/demo_clock.h"
 #include "director/envelopes.h"
 #include "director/frame.h"
-#include "director/demo_clock.h"
-#include "platform/keys.h"
-#include "audio/music.h"
-#include "platform/services.h"
-#include "timing/startup_moments.h"
 #include "director/statistics_overlay.h"
-#include "app/window.h"
+#include "platform/keys.h"
+#include "platform/services.h"
 #include "platform/window_backend.h"
+#include "timing/startup_moments.h"
 
 const char programTitle[] = "Quorrin - Emberfall";
 

@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "director/frame.h"
 #include "app/app.h"
 #include "app/window.h"
+#include "backends/web/web_platform.h"
+#include "director/frame.h"
 #include "gl/screen_size.h"
 #include "timing/capture_clock.h"
 #include "timing/rational.h"
-#include "backends/web/web_platform.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "gl/release_surface.h"
 #include "gl/texture_loader.h"
 #include "platform/services.h"
-#include "timing/startup_moments.h"
 #include "platform/window_backend.h"
+#include "timing/startup_moments.h"
 
 int windowWidth = 800, windowHeight = 600;
 int desktopWidth = 0, desktopHeight = 0;

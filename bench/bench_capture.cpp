@@ -26,15 +26,15 @@
 #include <memory>
 #include <string>
 
-#include "gl/gl_api.h"
 #include "audio/mp3_decoder.h"
-#include "tools/capture/capture.h"
+#include "backends/sdl/sdl_platform.h"
+#include "gl/gl_api.h"
 #include "timing/capture_clock.h"
+#include "tools/capture/capture.h"
 #include "tools/capture/child_process.h"
 #include "tools/capture/frame_sink.h"
 #include "tools/capture/png_sink.h"
 #include "tools/capture/video_sink.h"
-#include "backends/sdl/sdl_platform.h"
 
 namespace {
 

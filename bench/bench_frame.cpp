@@ -13,21 +13,21 @@
 #include <string>
 #include <vector>
 
+#include "app/window.h"
+#include "audio/music.h"
+#include "backends/sdl/sdl_platform.h"
+#include "director/demo_clock.h"
 #include "director/frame.h"
 #include "director/post_chain.h"
 #include "director/scenes.h"
+#include "director/show_start.h"
 #include "effects/star_mesh.h"
 #include "gl/gl_api.h"
 #include "gl/gpu_registry.h"
-#include "director/show_start.h"
 #include "gl/pipeline.h"
 #include "gl/screen_helpers.h"
-#include "tools/capture/capture_context.h"
-#include "director/demo_clock.h"
-#include "audio/music.h"
 #include "platform/services.h"
-#include "app/window.h"
-#include "backends/sdl/sdl_platform.h"
+#include "tools/capture/capture_context.h"
 
 // Every allocation through operator new on the thread that draws is counted
 // while `countingAllocations` is set (the driver's own threads are not).

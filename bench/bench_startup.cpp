@@ -17,13 +17,13 @@
 #include <string>
 
 #include "app/app.h"
-#include "tools/capture/capture_context.h"
+#include "app/window.h"
+#include "backends/sdl/sdl_platform.h"
 #include "director/demo_clock.h"
 #include "platform/services.h"
-#include "timing/startup_moments.h"
-#include "app/window.h"
 #include "platform/window_backend.h"
-#include "backends/sdl/sdl_platform.h"
+#include "timing/startup_moments.h"
+#include "tools/capture/capture_context.h"
 
 namespace {
 

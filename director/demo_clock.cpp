@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "audio/music.h"
 #include "director/scenes.h"
 #include "timing/frame_timer.h"
-#include "audio/music.h"
 
 DemoClock demoClock;
 

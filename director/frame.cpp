@@ -1,9 +1,11 @@
 #include "director/frame.h"
 
+#include "director/demo_clock.h"
 #include "director/envelopes.h"
 #include "director/layers.h"
 #include "director/post_chain.h"
 #include "director/scenes.h"
+#include "director/statistics_overlay.h"
 #include "effects/console_frame.h"
 #include "effects/raster_bars.h"
 #include "effects/text_layers.h"
@@ -11,8 +13,6 @@
 #include "gl/layer_state.h"
 #include "gl/pipeline.h"
 #include "gl/screen_helpers.h"
-#include "director/demo_clock.h"
-#include "director/statistics_overlay.h"
 
 float sceneAge = 0.0f;
 float solidPosition[3] = {0.0f, 0.0f, -16.0f};

@@ -12,8 +12,8 @@
 #include "gl/gpu_registry.h"
 #include "gl/layer_state.h"
 #include "gl/pipeline.h"
-#include "gl/screen_helpers.h"
 #include "gl/screen.h"
+#include "gl/screen_helpers.h"
 
 // Paired with the corners of screenQuad and pictureQuad: the picture's first
 // row lands at the top of the pixel projection.

@@ -2,14 +2,14 @@
 
 #include <cmath>
 
+#include "director/demo_clock.h"
 #include "director/envelopes.h"
 #include "director/frame.h"
 #include "director/scenes.h"
 #include "gl/gpu_registry.h"
 #include "gl/pipeline.h"
-#include "gl/screen_helpers.h"
-#include "director/demo_clock.h"
 #include "gl/screen.h"
+#include "gl/screen_helpers.h"
 
 PassRecorder* passRecorder = nullptr;
 

@@ -2,11 +2,11 @@
 
 #include <GL/gl.h>
 
+#include "audio/music.h"
+#include "director/demo_clock.h"
 #include "director/envelopes.h"
 #include "effects/console_frame.h"
 #include "effects/texts.h"
-#include "director/demo_clock.h"
-#include "audio/music.h"
 #include "gl/screen.h"
 
 const SceneType sceneTypeTable[sceneCount] = {

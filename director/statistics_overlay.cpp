@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
+#include "director/demo_clock.h"
 #include "director/envelopes.h"
 #include "director/scenes.h"
 #include "gl/gl_api.h"
 #include "gl/layer_state.h"
 #include "gl/pipeline.h"
-#include "director/demo_clock.h"
 #include "gl/screen.h"
 
 bool showStatistics = false;

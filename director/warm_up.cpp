@@ -2,15 +2,15 @@
 
 #include "director/layers.h"
 #include "director/scenes.h"
+#include "director/statistics_overlay.h"
 #include "effects/console_frame.h"
 #include "effects/text_layers.h"
 #include "gl/gl_api.h"
 #include "gl/gpu_registry.h"
 #include "gl/layer_state.h"
 #include "gl/pipeline.h"
-#include "gl/screen_helpers.h"
 #include "gl/screen.h"
-#include "director/statistics_overlay.h"
+#include "gl/screen_helpers.h"
 
 #if CINDERVEIL_NO_ATTRIBUTE_STACKS
 

@@ -2,8 +2,8 @@
 
 #include "gl/gl_api.h"
 #include "gl/layer_state.h"
-#include "gl/screen_helpers.h"
 #include "gl/screen.h"
+#include "gl/screen_helpers.h"
 
 uint32_t randomState = randomSeed;
 

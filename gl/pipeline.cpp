@@ -3,8 +3,8 @@
 #include <cstddef>
 
 #include "gl/gpu_registry.h"
-#include "gl/texture_loader.h"
 #include "gl/screen.h"
+#include "gl/texture_loader.h"
 
 CopyProgram copyProgram;
 BlurProgram blurHProgram, blurVProgram;

@@ -5,17 +5,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/window.h"
+#include "audio/music.h"
+#include "director/demo_clock.h"
 #include "director/scenes.h"
+#include "director/show_start.h"
 #include "effects/star_mesh.h"
 #include "gl/gl_api.h"
-#include "director/show_start.h"
-#include "gl/pipeline.h"
 #include "gl/gpu_registry.h"
+#include "gl/pipeline.h"
 #include "gl_test_context.h"
-#include "director/demo_clock.h"
-#include "audio/music.h"
 #include "platform/services.h"
-#include "app/window.h"
 
 namespace frametest {
 

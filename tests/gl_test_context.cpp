@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/window.h"
 #include "gl/gl_api.h"
 #include "platform/offscreen_context.h"
-#include "app/window.h"
 
 static bool opened = false;
 static std::string error;

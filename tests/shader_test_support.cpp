@@ -4,10 +4,10 @@
 #include <map>
 #include <random>
 
+#include "app/window.h"
 #include "gl/gpu_registry.h"
 #include "gl/screen_helpers.h"
 #include "platform/services.h"
-#include "app/window.h"
 #include "tests/gl_test_context.h"
 
 FloatImage::FloatImage(int w, int h, Rgba fill) : width(w), height(h), rgba(size_t(w) * h * 4) {

@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "audio/mp3_decoder.h"
+#include "audio/music.h"
 #include "capture_test_support.h"
 #include "director/demo_clock.h"
 #include "gl/screen_size.h"
-#include "timing/frame_timer.h"
 #include "platform/keys.h"
-#include "audio/mp3_decoder.h"
-#include "audio/music.h"
-#include "tools/capture/capture.h"
 #include "timing/capture_clock.h"
+#include "timing/frame_timer.h"
+#include "tools/capture/capture.h"
 #include "tools/capture/child_process.h"
-#include "tools/capture/soundtrack.h"
 #include "tools/capture/options.h"
+#include "tools/capture/soundtrack.h"
 
 namespace {
 

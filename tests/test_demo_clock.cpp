@@ -6,14 +6,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "test_platform.h"
+#include "app/window.h"
+#include "audio/music.h"
+#include "director/demo_clock.h"
 #include "director/envelopes.h"
 #include "director/scenes.h"
-#include "director/demo_clock.h"
-#include "timing/frame_timer.h"
-#include "audio/music.h"
 #include "platform/services.h"
-#include "app/window.h"
+#include "test_platform.h"
+#include "timing/frame_timer.h"
 
 namespace {
 int64_t fakeCount = 0;

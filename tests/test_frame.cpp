@@ -13,11 +13,11 @@
 #include "director/frame.h"
 #include "director/layers.h"
 #include "director/post_chain.h"
+#include "director/statistics_overlay.h"
 #include "effects/text_layers.h"
 #include "frame_test_setup.h"
 #include "gl/screen_helpers.h"
 #include "gl/texture_loader.h"
-#include "director/statistics_overlay.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "test_platform.h"
 #include "gl/gl_api.h"
 #include "gl_test_context.h"
 #include "platform/services.h"
+#include "test_platform.h"
 
 namespace {
 

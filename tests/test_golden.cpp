@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "capture_test_support.h"
-#include "director/scenes.h"
 #include "director/demo_clock.h"
-#include "tools/capture/options.h"
+#include "director/scenes.h"
 #include "timing/rational.h"
+#include "tools/capture/options.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "test_platform.h"
 #include "gl/gpu_registry.h"
 #include "gl_test_context.h"
 #include "platform/services.h"
+#include "test_platform.h"
 
 namespace {
 

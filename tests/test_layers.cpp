@@ -16,12 +16,12 @@
 #include "director/frame.h"
 #include "director/layers.h"
 #include "director/post_chain.h"
+#include "director/statistics_overlay.h"
+#include "director/warm_up.h"
 #include "effects/text_layers.h"
 #include "frame_test_setup.h"
 #include "gl/layer_state.h"
 #include "gl/screen_helpers.h"
-#include "director/warm_up.h"
-#include "director/statistics_overlay.h"
 
 namespace {
 

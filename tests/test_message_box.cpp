@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "test_platform.h"
 #include "platform/services.h"
+#include "test_platform.h"
 
 namespace {
 

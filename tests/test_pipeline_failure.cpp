@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "test_platform.h"
-#include "gl/gpu_registry.h"
 #include "director/show_start.h"
+#include "gl/gpu_registry.h"
 #include "gl/pipeline.h"
 #include "gl_test_context.h"
-#include "timing/frame_timer.h"
 #include "platform/services.h"
+#include "test_platform.h"
+#include "timing/frame_timer.h"
 
 namespace {
 

@@ -12,15 +12,15 @@
 #include <tuple>
 #include <vector>
 
-#include "test_platform.h"
+#include "director/show_start.h"
 #include "effects/solid_mesh.h"
 #include "gl/asset_store.h"
 #include "gl/gpu_registry.h"
-#include "director/show_start.h"
 #include "gl/pipeline.h"
 #include "gl/texture_loader.h"
 #include "gl_test_context.h"
 #include "platform/services.h"
+#include "test_platform.h"
 
 namespace {
 

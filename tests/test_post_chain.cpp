@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "test_platform.h"
 #include "director/envelopes.h"
 #include "director/frame.h"
 #include "director/layers.h"
 #include "director/post_chain.h"
 #include "frame_test_setup.h"
 #include "platform/services.h"
+#include "test_platform.h"
 
 namespace {
 

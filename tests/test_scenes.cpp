@@ -5,17 +5,17 @@
 #include <cstring>
 #include <string>
 
+#include "app/app.h"
+#include "app/window.h"
+#include "audio/music.h"
+#include "director/demo_clock.h"
 #include "director/envelopes.h"
 #include "director/scenes.h"
+#include "director/statistics_overlay.h"
 #include "effects/texts.h"
 #include "gl/gl_api.h"
 #include "gl_test_context.h"
-#include "app/app.h"
-#include "director/demo_clock.h"
 #include "platform/keys.h"
-#include "audio/music.h"
-#include "director/statistics_overlay.h"
-#include "app/window.h"
 
 namespace {
 int releaseCalls = 0;

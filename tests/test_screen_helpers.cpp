@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
+#include "app/window.h"
 #include "gl/gpu_registry.h"
 #include "gl/pipeline.h"
 #include "gl/screen_helpers.h"
 #include "gl_test_context.h"
-#include "app/window.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "backends/sdl/sdl_backend.h"
 #include "app/window.h"
+#include "backends/sdl/sdl_backend.h"
 
 namespace {
 TEST(Keys, SdlKeysMapToWindowsCodes) {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "gl/gpu_registry.h"
 #include "app/window.h"
+#include "gl/gpu_registry.h"
 #include "tests/shader_test_support.h"
 
 namespace {

@@ -8,16 +8,16 @@
 #include <utility>
 #include <vector>
 
+#include "app/window.h"
+#include "audio/music.h"
+#include "director/demo_clock.h"
 #include "director/envelopes.h"
 #include "director/scenes.h"
+#include "director/statistics_overlay.h"
 #include "effects/console_frame.h"
 #include "effects/raster_bars.h"
 #include "effects/text_layers.h"
 #include "effects/texts.h"
-#include "director/demo_clock.h"
-#include "audio/music.h"
-#include "director/statistics_overlay.h"
-#include "app/window.h"
 
 namespace {
 

@@ -8,8 +8,12 @@
 #include <cmath>
 #include <vector>
 
+#include "app/window.h"
+#include "audio/music.h"
+#include "director/demo_clock.h"
 #include "director/envelopes.h"
 #include "director/scenes.h"
+#include "director/statistics_overlay.h"
 #include "effects/console_frame.h"
 #include "effects/raster_bars.h"
 #include "effects/text_layers.h"
@@ -18,10 +22,6 @@
 #include "gl/pipeline.h"
 #include "gl/screen_helpers.h"
 #include "gl_test_context.h"
-#include "director/demo_clock.h"
-#include "audio/music.h"
-#include "director/statistics_overlay.h"
-#include "app/window.h"
 
 namespace {
 

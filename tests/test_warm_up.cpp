@@ -12,17 +12,17 @@
 #include <utility>
 #include <vector>
 
+#include "director/show_start.h"
+#include "director/warm_up.h"
 #include "effects/star_mesh.h"
 #include "gl/gl_api.h"
 #include "gl/gpu_registry.h"
 #include "gl/layer_state.h"
-#include "director/show_start.h"
 #include "gl/pipeline.h"
+#include "gl/screen.h"
 #include "gl/screen_helpers.h"
-#include "director/warm_up.h"
 #include "gl_test_context.h"
 #include "platform/services.h"
-#include "gl/screen.h"
 
 namespace {
 

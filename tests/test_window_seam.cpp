@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "test_platform.h"
+#include "app/app.h"
+#include "app/window.h"
 #include "director/envelopes.h"
+#include "director/statistics_overlay.h"
 #include "effects/star_mesh.h"
 #include "gl/gpu_registry.h"
 #include "gl_test_context.h"
-#include "app/app.h"
-#include "timing/frame_timer.h"
 #include "platform/keys.h"
 #include "platform/services.h"
-#include "director/statistics_overlay.h"
-#include "app/window.h"
 #include "platform/window_backend.h"
+#include "test_platform.h"
+#include "timing/frame_timer.h"
 
 namespace {
 

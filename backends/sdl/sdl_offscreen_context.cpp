@@ -14,8 +14,8 @@
 
 #include <cstdlib>
 
-#include "gl/release_surface.h"
 #include "backends/sdl/sdl_backend.h"
+#include "gl/release_surface.h"
 
 static SDL_Window* surface = nullptr;
 static SDL_GLContext context = nullptr;

@@ -3,8 +3,8 @@
 #include "audio/mp3_decoder.h"
 #include "audio/music.h"
 #include "audio/sound_device.h"
-#include "gl/asset_store.h"
 #include "backends/sdl/sdl_backend.h"
+#include "gl/asset_store.h"
 
 void installSdlPlatform() {
     windowBackend = sdlWindowBackend;

@@ -6,8 +6,8 @@
 // Does not: a question icon (the information icon stands in), boxes without
 // a display (said on standard error instead).
 // Depends on: SDL2 (its message boxes need an X11 core font on X11).
-#include "platform/services.h"
 #include "backends/sdl/sdl_backend.h"
+#include "platform/services.h"
 
 #include <SDL.h>
 

@@ -2,8 +2,8 @@
 
 #include <emscripten/emscripten.h>
 
-#include "gl/asset_store.h"
 #include "backends/web/web_backend.h"
+#include "gl/asset_store.h"
 
 void installWebPlatform() {
     windowBackend = webWindowBackend;

@@ -12,8 +12,8 @@
 // does not hold the program.
 // Depends on: emscripten, and the page's `Module.cinderveilPage`
 // (backends/web/page/page.js).
-#include "platform/services.h"
 #include "backends/web/web_backend.h"
+#include "platform/services.h"
 
 #include <emscripten/emscripten.h>
 

@@ -16,8 +16,8 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
-#include "platform/keys.h"
 #include "backends/web/web_backend.h"
+#include "platform/keys.h"
 #include "platform/window_backend.h"
 
 static constexpr const char* canvasSelector = "#canvas";

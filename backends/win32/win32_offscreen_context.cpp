@@ -12,9 +12,9 @@
 
 #include <string>
 
+#include "backends/win32/win32_backend.h"
 #include "gl/release_surface.h"
 #include "platform/offscreen_context.h"
-#include "backends/win32/win32_backend.h"
 
 static void closeOffscreen();
 

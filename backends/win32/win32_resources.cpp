@@ -5,8 +5,8 @@
 // missing.
 #include <windows.h>
 
-#include "gl/asset_store.h"
 #include "backends/win32/win32_backend.h"
+#include "gl/asset_store.h"
 
 bool findResourceAsset(const char* type, int id, AssetBlob& blob) {
     if (id < 1 || id > 0xffff) return false;  // a numeric resource name is 16 bits

@@ -6,9 +6,9 @@
 
 #include <string>
 
+#include "backends/win32/win32_backend.h"
 #include "platform/message_box_report.h"
 #include "platform/services.h"
-#include "backends/win32/win32_backend.h"
 
 bool win32MessageBox(const char* text, const char* caption, MessageBoxKind kind) {
     UINT style = kind == MessageBoxKind::Question ? MB_YESNO | MB_ICONQUESTION

@@ -18,8 +18,8 @@
 #include <cstddef>
 #include <deque>
 
-#include "platform/services.h"
 #include "backends/win32/win32_backend.h"
+#include "platform/services.h"
 #include "platform/window_backend.h"
 
 namespace {

@@ -5,16 +5,16 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/app.h"
+#include "app/window.h"
+#include "audio/mp3_decoder.h"
+#include "director/demo_clock.h"
 #include "director/frame.h"
 #include "director/show_start.h"
 #include "gl/pipeline.h"
-#include "app/app.h"
-#include "tools/capture/capture_context.h"
-#include "director/demo_clock.h"
 #include "platform/keys.h"
-#include "audio/mp3_decoder.h"
-#include "app/window.h"
 #include "timing/capture_clock.h"
+#include "tools/capture/capture_context.h"
 #include "tools/capture/frame_sink.h"
 #include "tools/capture/png_sink.h"
 #include "tools/capture/progress.h"

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "tools/capture/frame_sink.h"
 #include "timing/rational.h"
+#include "tools/capture/frame_sink.h"
 
 // Fails in begin() without ffmpeg.
 std::unique_ptr<FrameSink> makeVideoSink(const std::string& output, int width, int height, Rational rate);
