@@ -24,6 +24,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# Start once the unit tests' Wine server has gone: one still going down can
+# fail the first program's window ("cannot create the window", seen once).
+timeout 30 wineserver -w 2>/dev/null
 
 check() {  # check NAME CONDITION_TEXT...: one result line
   local name=$1; shift
