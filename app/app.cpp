@@ -1,8 +1,10 @@
 #include "app/app.h"
 
 #include <cstdio>
+#include <string>
 
 #include "app/window.h"
+#include "audio/listener_settings.h"
 #include "audio/music.h"
 #include "director/demo_clock.h"
 #include "director/envelopes.h"
@@ -53,6 +55,10 @@ void runLoop(bool (*drawFrame)()) {
 }
 
 bool startProgram(bool fixedMode) {
+    if (std::string error; !applyListenerSettingsFromEnvironment(error)) {
+        std::fprintf(stderr, "cinderveil: %s\n", error.c_str());
+        return false;
+    }
     if (!windowBackend.openDisplay()) {
         std::fprintf(stderr, "cinderveil: no display to show the window on (is DISPLAY set?)\n");
         return false;

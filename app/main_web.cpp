@@ -10,15 +10,19 @@
 //   --size WxH       the canvas's size instead of the question's answer
 //   --keep N,N,...   after drawing these frames, hand each to the page as a
 //                    PNG; after the last one the show ends
+// and the listener's setting that the desktop takes from the environment:
+//   --picture-delay-ms N   as CINDERVEIL_PICTURE_DELAY_MS (audio/listener_settings.h)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
 #include "app/window.h"
+#include "audio/listener_settings.h"
 #include "backends/web/web_platform.h"
 #include "director/frame.h"
 #include "gl/screen_size.h"
@@ -32,6 +36,7 @@ struct PageOptions {
     Rational rate{30, 1};
     int width = 0, height = 0;  // 0: as the question's answer gives
     std::vector<int64_t> keep;  // ascending
+    double pictureDelaySeconds = 0.0;
 };
 
 PageOptions options;
@@ -72,6 +77,10 @@ bool parseOptions(int argc, char** argv) {
             ok = parseScreenSize(value, options.width, options.height) == ScreenSizeText::Accepted;
         } else if (ok && std::strcmp(name, "--keep") == 0) {
             ok = parseFrameList(value, options.keep);
+        } else if (ok && std::strcmp(name, "--picture-delay-ms") == 0) {
+            std::optional<double> milliseconds = parsePictureDelay(value);
+            ok = milliseconds.has_value();
+            if (ok) options.pictureDelaySeconds = *milliseconds / 1000.0;
         } else {
             ok = false;
         }
@@ -131,6 +140,10 @@ int main(int argc, char** argv) {
     // The frame timer takes its origin during start-up, so the clock is in
     // place before it.
     if (options.frameTime) installCaptureClock(options.rate);
+    if (std::string error; !applyListenerSettings(options.pictureDelaySeconds, "", error)) {
+        pageEnded(1);
+        return 1;
+    }
     if (!startProgram(false)) {
         pageEnded(1);
         return 1;

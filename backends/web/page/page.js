@@ -8,15 +8,23 @@
 // (?frame-rate=10&size=320x240&keep=5,15): time then comes from the frame
 // number, nothing is asked and nothing is heard, and the kept frames are
 // left as PNG data addresses in window.cinderveilFrames.
+// ?picture-delay-ms=N is the listener's picture delay, as the desktop's
+// CINDERVEIL_PICTURE_DELAY_MS. ?sync-log, a diagnostic, keeps every position
+// read in window.cinderveilSyncLog as [wall ms since 1970, heard seconds],
+// with the moments of play and release, as the desktop's CINDERVEIL_SYNC_LOG.
 "use strict";
 
 const query = new URLSearchParams(location.search);
 const programArguments = [];
-for (const name of ["frame-rate", "size", "keep"]) {
+for (const name of ["frame-rate", "size", "keep", "picture-delay-ms"]) {
   if (query.has(name)) programArguments.push("--" + name, query.get(name));
 }
 const frameTime = query.has("frame-rate");
 window.cinderveilFrames = {};
+const syncLog = query.has("sync-log") ? (window.cinderveilSyncLog = []) : null;
+function logSync(event, seconds) {
+  if (syncLog) syncLog.push([event, performance.timeOrigin + performance.now(), seconds]);
+}
 
 function element(id) { return document.getElementById(id); }
 function say(text) { element("status").textContent = text; }
@@ -71,6 +79,7 @@ const music = {
     this.source.connect(this.context.destination);
     this.startedAt = this.context.currentTime;
     this.source.start(this.startedAt);
+    logSync("play", 0);
   },
 
   // The context time of the sample leaving the output now.
@@ -86,7 +95,9 @@ const music = {
     let played = 0;               // before playing: the start
     if (this.silentSince >= 0) played = performance.now() / 1000 - this.silentSince;
     else if (this.source) played = this.heardContextTime() - this.startedAt;
-    return Math.max(0, played) % this.buffer.duration;
+    const position = Math.max(0, played) % this.buffer.duration;
+    logSync("position", position);
+    return position;
   },
 
   // Stops at once and frees the music and the audio context.
@@ -99,6 +110,7 @@ const music = {
     this.silentSince = -1;
     this.buffer = null;
     if (this.context && this.context.state !== "closed") this.context.close();
+    logSync("release", 0);
   },
 };
 
