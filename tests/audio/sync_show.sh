@@ -8,7 +8,7 @@
 #
 # PROGRAM  linux    BUILD/cinderveil              (BUILD: $CINDERVEIL_BUILD)
 #          wine     BUILD/cinderveil.exe under Wine (WINEPREFIX made here)
-#          chromium BUILD/web/ served, in headless Chromium with its sound on
+#          chromium BUILD/site/ served, in headless Chromium with its sound on
 # SERVER   pulse | pipewire, started and ended here (tests/audio/sound_server.sh)
 # SINK_LATENCY_MS  a slow sink, like a Bluetooth headset's
 #
@@ -120,7 +120,7 @@ case "$program" in
     run_desktop "$(command -v wine64 || echo /usr/lib/wine/wine64)" "$build/cinderveil.exe" ;;
   chromium)
     start_recorder
-    python3 "$here/sync_page.py" "$build/web" "$work/sync.log" "$music_seconds" >"$work/out" 2>"$work/err" ||
+    python3 "$here/sync_page.py" "$build/site" "$work/sync.log" "$music_seconds" >"$work/out" 2>"$work/err" ||
       fail "the page did not play: $(tail -n 20 "$work/out")" ;;
   *) fail "unknown program $program" ;;
 esac
