@@ -24,12 +24,15 @@ const ShowStart realShowStart{openMusic, startPipeline};
 ShowStart showStart = realShowStart;
 
 static const char* failure = "";
+static int obtainedSwapInterval = 0;
 // A key pressed and released while a slow frame was drawn would otherwise
 // never be seen held by the loop: its release waits for one idle pass.
 static bool pressedSinceIdle[256];
 static bool releasePending[256];
 
 const char* windowError() { return failure; }
+
+int swapInterval() { return obtainedSwapInterval; }
 
 void prepareScreen(int width, int height) {
     screenWidth = width;
@@ -82,6 +85,10 @@ bool createWindow(const char* title, bool fixedMode) {
     if (!windowBackend.openWindow(title, x, y, screenWidth, screenHeight, fullscreen))
         return fail("cannot create the window");
     if (!windowBackend.createContext()) return fail("cannot create an OpenGL context");
+    // The swap waits for the display where the driver allows it, so frames
+    // neither tear nor come faster than the display can show them. A driver
+    // that refuses leaves the frames unpaced, which is no reason not to start.
+    obtainedSwapInterval = windowBackend.requestVsync();
     setWindowIcon();
     startupMoments.musicOpening = StartupMoments::now();
     showStart.openMusic();

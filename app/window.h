@@ -36,6 +36,10 @@ extern const ShowStart realShowStart;
 bool createWindow(const char* title, bool fixedMode);
 const char* windowError();
 
+// What the last createWindow obtained for the swap: -1 adaptive vertical
+// sync, 1 vertical sync, 0 none (frames as fast as they are drawn).
+int swapInterval();
+
 // Takes the window down in order; each failed release is reported in a
 // "SHUTDOWN ERROR" box.
 void shutdownWindow();

@@ -12,9 +12,11 @@ bool noEvent(WindowEvent&) { return false; }
 
 }  // namespace
 
+int leaveSwapIntervalAlone() { return 0; }
+
 constexpr WindowBackend noWindowBackend{
     none, nothing, noDesktop, noWindow, none, noIcon, nothing, noSize, noEvent, nothing, nothing,
-    GlSurfaceRelease{none, none, nothing, nothing},
+    GlSurfaceRelease{none, none, nothing, nothing}, leaveSwapIntervalAlone,
 };
 
 constinit WindowBackend windowBackend = noWindowBackend;

@@ -17,6 +17,10 @@ struct WindowEvent {
     int key = -1;               // KeyDown, KeyUp: virtual-key code, -1 for none
 };
 
+// The default of `WindowBackend::requestVsync`: asks for nothing and says
+// so (0), leaving the swap to the driver or the platform's own pacing.
+int leaveSwapIntervalAlone();
+
 struct WindowBackend {
     // Connects to a display that somebody sees; false when there is none.
     bool (*openDisplay)();
@@ -38,6 +42,15 @@ struct WindowBackend {
     // Back to the desktop's mode with the cursor shown.
     void (*restoreDisplayMode)();
     GlSurfaceRelease release;
+    // Asks, right after createContext, that each swap wait for the display's
+    // refresh: adaptive where the driver offers it (a late frame is shown at
+    // once instead of waiting for the next refresh), else every refresh.
+    // Returns what was obtained: -1 adaptive, 1 every refresh, 0 nothing
+    // (the swap does not wait; frames come as fast as they are drawn). A
+    // table that does not name it gets the default, as a platform whose
+    // frames are paced by other means (the browser's animation frames) or a
+    // window nobody sees (the off-screen one of the benchmarks) wants.
+    int (*requestVsync)() = leaveSwapIntervalAlone;
 };
 
 extern WindowBackend windowBackend;

@@ -31,6 +31,7 @@ struct Fake {
     bool desktopFails = false, windowFails = false, contextFails = false, pipelineFails = false;
     bool displayModeRefused = false;  // full screen cannot be had
     bool unbindFails = false;
+    int vsyncObtained = 1;           // what the driver grants
     int drawableWidth = 0, drawableHeight = 0;
     bool windowMade = false, contextMade = false;
     int windowX = 0, windowY = 0, windowWidth = 0, windowHeight = 0;
@@ -72,6 +73,10 @@ bool fakeCreateContext() {
     calls.push_back("context");
     fake.contextMade = !fake.contextFails;  // the test context is already current
     return fake.contextMade;
+}
+int fakeRequestVsync() {
+    calls.push_back("vsync");
+    return fake.vsyncObtained;
 }
 void fakeSetIcon(const unsigned char*, int, int) { calls.push_back("icon"); }
 void fakeShowWindow() { calls.push_back("show"); }
@@ -144,6 +149,7 @@ const WindowBackend recordingBackend{
     .swapBuffers = fakeSwap,
     .restoreDisplayMode = fakeRestoreDisplayMode,
     .release = {fakeHasContext, fakeUnbind, fakeDeleteContext, fakeDestroyWindow},
+    .requestVsync = fakeRequestVsync,
 };
 
 WindowEvent empty() { return WindowEvent{}; }
@@ -191,7 +197,7 @@ protected:
 TEST_F(WindowSeam, CreationRunsInOrderFromLayoutToPipeline) {
     fake.drawableWidth = 806, fake.drawableHeight = 606;  // the frame came out thinner
     ASSERT_TRUE(createWindow("title", false));
-    EXPECT_EQ(calls, (Calls{"desktop", "window", "context", "icon", "music", "show", "pipeline"}));
+    EXPECT_EQ(calls, (Calls{"desktop", "window", "context", "vsync", "icon", "music", "show", "pipeline"}));
     // Layout and star mesh before the window, from the requested size.
     EXPECT_EQ(fake.starXAtWindow, 754);
     EXPECT_TRUE(fake.starMeshAtWindow);
@@ -204,6 +210,31 @@ TEST_F(WindowSeam, CreationRunsInOrderFromLayoutToPipeline) {
     EXPECT_EQ(screenHeight, 606);
     EXPECT_EQ(screenLayout.starX, 754);
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(WindowSeam, VsyncIsAskedRightAfterTheContextAndARefusalIsNoFailure) {
+    for (int obtained : {-1, 1, 0}) {
+        SetUp();
+        fake.vsyncObtained = obtained;
+        ASSERT_TRUE(createWindow("title", false)) << obtained;
+        EXPECT_EQ(calls, (Calls{"desktop", "window", "context", "vsync", "icon", "music", "show", "pipeline"}))
+            << obtained;
+        EXPECT_EQ(swapInterval(), obtained);
+        EXPECT_TRUE(boxes.empty()) << obtained;
+        shutdownWindow();
+    }
+    // A table that does not name the entry (the browser's, the benchmarks'
+    // off-screen one) asks for nothing and says so.
+    const WindowBackend unnamed{
+        fakeOpenDisplay, fakeCloseDisplay, fakeDesktopSize, fakeOpenWindow, fakeCreateContext, fakeSetIcon,
+        fakeShowWindow,  fakeDrawableSize, fakeTakeEvent,   fakeSwap,       fakeRestoreDisplayMode,
+        {fakeHasContext, fakeUnbind, fakeDeleteContext, fakeDestroyWindow},
+    };
+    SetUp();
+    windowBackend = unnamed;
+    ASSERT_TRUE(createWindow("title", false));
+    EXPECT_EQ(calls, (Calls{"desktop", "window", "context", "icon", "music", "show", "pipeline"}));
+    EXPECT_EQ(swapInterval(), 0);
 }
 
 TEST_F(WindowSeam, FixedBuildTakesTheDesktopAs1024By768WithoutAsking) {
@@ -267,7 +298,7 @@ TEST_F(WindowSeam, AFailureInTheMiddleTakesDownWhatWasMade) {
         {"context", &Fake::contextFails, false, {"desktop", "window", "context", "destroy window, timer gone"},
          "cannot create an OpenGL context"},
         {"pipeline", &Fake::pipelineFails, true,
-         {"desktop", "window", "context", "icon", "music", "show", "pipeline", "restore display mode",
+         {"desktop", "window", "context", "vsync", "icon", "music", "show", "pipeline", "restore display mode",
           "unbind, GPU objects gone", "delete context", "destroy window, timer alive"},
          "OpenGL 2.0 is not available"},
     };

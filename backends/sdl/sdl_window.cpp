@@ -4,7 +4,8 @@
 // Does: one window with a double-buffered compatibility GL context; full
 // screen by switching the display to an exact mode of the desktop's size;
 // events translated into the show's (quit, minimise and restore, resize,
-// keys as Windows virtual-key codes); the window icon from RGBA pixels.
+// keys as Windows virtual-key codes); the window icon from RGBA pixels;
+// vertical sync, adaptive where the driver offers it.
 // Does not: a second window, resizing by the user, a system-picked nearby
 // display mode, key repeat of its own (the system's auto-repeat comes
 // through as key-downs), input other than the keyboard.
@@ -100,6 +101,14 @@ static bool openWindow(const char* title, int x, int y, int width, int height, b
 static bool createContext() {
     context = SDL_GL_CreateContext(window);
     return context && SDL_GL_MakeCurrent(window, context) == 0;
+}
+
+// SDL answers -1 with an error where the driver lacks late swaps
+// (GLX_EXT_swap_control_tear and the like).
+static int requestVsync() {
+    if (SDL_GL_SetSwapInterval(-1) == 0) return -1;
+    if (SDL_GL_SetSwapInterval(1) == 0) return 1;
+    return 0;
 }
 
 static void setIcon(const unsigned char* rgba, int width, int height) {
@@ -199,6 +208,7 @@ const WindowBackend sdlWindowBackend{
     .swapBuffers = swapBuffers,
     .restoreDisplayMode = restoreDisplayMode,
     .release = {hasContext, unbindContext, deleteContext, destroyWindow},
+    .requestVsync = requestVsync,
 };
 
 int virtualKeyFromSdl(int key) {

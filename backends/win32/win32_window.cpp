@@ -8,7 +8,9 @@
 // whose client area is exactly the requested size; the pixel format and a
 // WGL context; the window procedure's activation, screen-saver and
 // monitor-power commands, close, keys and sizes, handed to the loop as
-// events; each failed release at shutdown said in a "SHUTDOWN ERROR" box.
+// events; each failed release at shutdown said in a "SHUTDOWN ERROR" box;
+// vertical sync through WGL_EXT_swap_control, adaptive where
+// WGL_EXT_swap_control_tear is offered.
 // Does not: a second window, resizing by the user, input other than the
 // keyboard, more than one monitor, a context of a chosen GL version (WGL
 // gives what the driver makes: a compatibility context).
@@ -16,6 +18,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstring>
 #include <deque>
 
 #include "backends/win32/win32_backend.h"
@@ -152,6 +155,42 @@ bool createContext() {
     return renderingContext && wglMakeCurrent(deviceContext, renderingContext);
 }
 
+// An entry point of the current context's driver, or null.
+template <typename Function>
+Function wglEntryPoint(const char* name) {
+    return reinterpret_cast<Function>(win32GlLookup(name));
+}
+
+// Whether the driver's WGL extension string names `extension` as a whole
+// word (WGL_EXT_swap_control is the start of WGL_EXT_swap_control_tear).
+bool hasWglExtension(const char* extension) {
+    using ArbExtensions = const char*(WINAPI*)(HDC);
+    using ExtExtensions = const char*(WINAPI*)();
+    const char* list = nullptr;
+    if (auto arb = wglEntryPoint<ArbExtensions>("wglGetExtensionsStringARB"))
+        list = arb(deviceContext);
+    else if (auto ext = wglEntryPoint<ExtExtensions>("wglGetExtensionsStringEXT"))
+        list = ext();
+    if (!list) return false;
+    const size_t length = std::strlen(extension);
+    for (const char* at = std::strstr(list, extension); at; at = std::strstr(at + 1, extension)) {
+        const bool starts = at == list || at[-1] == ' ';
+        const bool ends = at[length] == ' ' || at[length] == '\0';
+        if (starts && ends) return true;
+    }
+    return false;
+}
+
+// wglSwapIntervalEXT is there only when the driver offers
+// WGL_EXT_swap_control; without it the swap stays as the driver has it.
+int requestVsync() {
+    using SwapInterval = BOOL(WINAPI*)(int);
+    const auto setSwapInterval = wglEntryPoint<SwapInterval>("wglSwapIntervalEXT");
+    if (!setSwapInterval) return 0;
+    if (hasWglExtension("WGL_EXT_swap_control_tear") && setSwapInterval(-1)) return -1;
+    return setSwapInterval(1) ? 1 : 0;
+}
+
 // The class carries icon resource 220; there is nothing more to set.
 void setIcon(const unsigned char*, int, int) {}
 
@@ -246,4 +285,5 @@ const WindowBackend win32WindowBackend{
     .swapBuffers = swapBuffers,
     .restoreDisplayMode = restoreDisplayMode,
     .release = {hasContext, unbindContext, deleteContext, destroyWindow},
+    .requestVsync = requestVsync,
 };

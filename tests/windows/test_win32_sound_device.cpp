@@ -1,0 +1,194 @@
+// The Windows sound device: the arithmetic of the waveOut position (the
+// 32-bit counter's wraps and resets, and which count tells the frames not
+// yet heard), then the real waveOut path where this machine has a sound
+// output (under Wine: a PulseAudio server in PULSE_SERVER or the session's
+// runtime folder, or an ALSA card); without one that test is skipped.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/sound_device.h"
+#include "audio/stream_mixer.h"
+#include "backends/win32/wave_out_position.h"
+#include "backends/win32/win32_backend.h"
+
+namespace {
+
+constexpr int rate = 44100;
+constexpr int bufferFrames = 1024;  // the device's buffer size
+
+// One step fed to a PlayedFrameCounter: a reading, or the device's reset.
+struct Reading {
+    enum Kind { Samples, Bytes, Reset } kind;
+    uint32_t value = 0;
+    int64_t expectedFrames = 0;
+};
+
+TEST(WaveOutPosition, TheCounterUnfoldsWrapsIgnoresStepsBackAndStartsAgainAtAReset) {
+    const struct {
+        const char* name;
+        std::vector<Reading> readings;
+    } cases[] = {
+        {"samples count frames", {{Reading::Samples, 0, 0}, {Reading::Samples, 441, 441}, {Reading::Samples, 5000, 5000}}},
+        // 2^32 samples: 27 hours at 44100 Hz, reached in steps under 2^31.
+        {"samples across the 32-bit wrap",
+         {{Reading::Samples, 0x60000000, 0x60000000},
+          {Reading::Samples, 0xc0000000, 0xc0000000},
+          {Reading::Samples, 0xffffff00, 0xffffff00},
+          {Reading::Samples, 0x100, 0x100000100},
+          {Reading::Samples, 0x60000000, 0x160000000}}},
+        // Four bytes a frame; the byte counter wraps after 2^30 frames.
+        {"bytes across the 32-bit wrap",
+         {{Reading::Bytes, 4096, 1024},
+          {Reading::Bytes, 0x80000000, 0x20000000},
+          {Reading::Bytes, 0xfffffff0, 0x3ffffffc},
+          {Reading::Bytes, 0x10, 0x40000004}}},
+        {"a step back leaves the count", {{Reading::Samples, 1000, 1000}, {Reading::Samples, 900, 1000}, {Reading::Samples, 1100, 1100}}},
+        {"a reset counts from 0 again",
+         {{Reading::Samples, 0x60000000, 0x60000000},
+          {Reading::Samples, 0xc0000000, 0xc0000000},
+          {Reading::Reset},
+          {Reading::Samples, 300, 300}}},
+        {"a reset far past a wrap",
+         {{Reading::Samples, 0x60000000, 0x60000000},
+          {Reading::Samples, 0xc0000000, 0xc0000000},
+          {Reading::Samples, 0x10, 0x100000010},
+          {Reading::Reset},
+          {Reading::Samples, 2048, 2048}}},
+        {"an answer in another unit is taken as it stands", {{Reading::Samples, 1000, 1000}, {Reading::Bytes, 8000, 2000}}},
+    };
+    for (const auto& c : cases) {
+        PlayedFrameCounter counter(4);
+        for (size_t i = 0; i < c.readings.size(); ++i) {
+            const Reading& r = c.readings[i];
+            if (r.kind == Reading::Reset) {
+                counter.reset();
+                continue;
+            }
+            const PositionUnit unit = r.kind == Reading::Bytes ? PositionUnit::Bytes : PositionUnit::Samples;
+            EXPECT_EQ(counter.read(unit, r.value), r.expectedFrames) << c.name << ", reading " << i;
+        }
+    }
+}
+
+TEST(WaveOutPosition, APlayingPositionTellsTheQueueAndAPositionAheadOfTheBuffersDoesNot) {
+    const struct {
+        const char* name;
+        int64_t written, held;
+        std::optional<int64_t> played;
+        int64_t expected;
+    } cases[] = {
+        {"no position: the buffers held", 8192, 3072, std::nullopt, 3072},
+        {"into the first buffer held", 8192, 3072, 5120 + 300, 8192 - 5420},
+        {"just past the buffers handed back", 8192, 3072, 5120, 3072},
+        // The device played the first held buffer but has not handed it back yet.
+        {"a whole held buffer played", 8192, 3072, 5120 + 1024, 3072},
+        // Wine: everything written counts as played.
+        {"everything written", 8192, 3072, 8192, 3072},
+        // A driver that hands buffers back once it has copied them.
+        {"behind the buffers handed back", 8192, 0, 6000, 2192},
+        {"past what was written", 8192, 0, 8200, 0},
+        {"the first buffer after a reset", 0, 0, 0, 0},
+        {"the second buffer after a reset, Wine", 1024, 1024, 1024, 1024},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(framesNotYetHeard(c.written, c.held, c.played, bufferFrames), c.expected) << c.name;
+}
+
+// The queue through a device's life: Wine's device, whose position runs a
+// whole queue ahead, then a halt, then a device whose position is a playing
+// position. Each step is one refill: the position read, the buffers held,
+// the frames waiting, and the buffer written.
+TEST(WaveOutPosition, TheQueueCountsWrittenAndPlayedFramesFromEachReset) {
+    const struct Step {
+        const char* name;
+        std::optional<uint32_t> samples;  // the position read; none: the device cannot tell
+        int64_t held;
+        int64_t expected;
+        bool reset = false;  // waveOutReset before the step
+    } steps[] = {
+        {"first buffer", 0, 0, 0},
+        {"second buffer, Wine has copied the first", 1024, 1024, 1024},
+        {"third", 2048, 2048, 2048},
+        {"fourth", 3072, 3072, 3072},
+        {"a buffer handed back", 4096, 3072, 3072},
+        {"no position", std::nullopt, 3072, 3072},
+        {"first buffer after a reset", 0, 0, 0, true},
+        {"second, a playing position", 300, 1024, 724},
+        {"third", 1000, 2048, 1048},
+        {"fourth, the first buffer played and handed back", 1100, 2048, 1972},
+    };
+    WaveOutQueue queue(bufferFrames, 4);
+    for (const Step& step : steps) {
+        if (step.reset) queue.reset();
+        std::optional<PositionReading> position;
+        if (step.samples) position = PositionReading{PositionUnit::Samples, *step.samples};
+        EXPECT_EQ(queue.framesWaiting(position, step.held), step.expected) << step.name;
+        queue.wrote(bufferFrames);
+    }
+}
+
+double steadySeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Samples the stream's heard position for `seconds` after it starts to
+// play. A played stream's first frame goes behind the three buffers that
+// the device still holds, of which at most one can be partly played: for a
+// device no faster than real time, the heard position stays at least a
+// buffer behind the time since the play. Returns the frames heard at the end.
+int64_t playAndWatch(StreamMixer& mixer, SoundDevice& device, StreamId stream, double seconds) {
+    const int64_t from = mixer.positionFrames(stream);
+    const double start = steadySeconds();
+    EXPECT_TRUE(mixer.play(stream));
+    device.resume();
+    double elapsed = 0.0;
+    int64_t heard = 0;
+    while (elapsed < seconds) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        heard = mixer.positionFrames(stream) - from;
+        elapsed = steadySeconds() - start;
+        const int64_t bound = static_cast<int64_t>(elapsed * rate) > bufferFrames
+                                  ? static_cast<int64_t>(elapsed * rate) - bufferFrames
+                                  : 0;
+        if (heard > bound) {
+            ADD_FAILURE() << heard << " frames heard " << elapsed * 1000 << " ms after the play, more than "
+                          << bound;
+            break;
+        }
+    }
+    EXPECT_TRUE(mixer.stop(stream));
+    device.halt();
+    return heard;
+}
+
+// The real device: twice played and halted (waveOutReset sets the device's
+// position back to 0, and the counts with it), each time never ahead of
+// the sound and moving on. The device plays a second first, so that frames
+// written before a halt would outweigh those after it if the counts did
+// not start again. A device slower than real time (a sound server's null
+// sink here plays at about 80 %, and starts late) must still reach a
+// quarter of real time.
+TEST(WaveOutDevice, ThePositionStaysBehindTheSoundAndMovesOnAfterEachHalt) {
+    StreamMixer mixer(rate, steadySeconds, false);
+    std::unique_ptr<SoundDevice> device = openWaveOutDevice(mixer);
+    if (!device) GTEST_SKIP() << "no sound output";
+    const StreamId stream = mixer.add(std::vector<int16_t>(10 * rate * 2, 0), false);
+    ASSERT_NE(stream, 0u);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    for (int round = 0; round < 2; ++round) {
+        const double watched = 0.6;
+        const int64_t heard = playAndWatch(mixer, *device, stream, watched);
+        EXPECT_GE(heard, static_cast<int64_t>((watched - 0.2) * rate / 4)) << "round " << round;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the feeder refills the dropped buffers
+    }
+}
+
+}  // namespace
