@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "audio/sound_device.h"
 #include "audio/stream_mixer.h"
 #include "backends/sdl/pulse_sound_device.h"
+#include "backends/sdl/sdl_backend.h"
 #include "tests/audio/monitor_recorder.h"
 #include "tests/audio/private_sound_server.h"
 
@@ -139,6 +141,56 @@ protected:
     std::string kind() const { return GetParam(); }
 };
 
+// The bursts that the position tests play: 50 ms of a tone every 0.5 s.
+constexpr double firstBurst = 0.25, burstPeriod = 0.5, burstsLength = 3.0;
+
+struct BurstRun {
+    double medianError = NAN; // position reaching a burst less the burst heard, s
+    double lag = NAN;         // taken but not heard yet, on average, s
+};
+
+// Plays the bursts on the mixer's output while `monitor` records, and
+// tells when the position reached each burst against when it was heard
+// (`heardAfterMonitor` after the monitor got it): every one within 65 ms
+// (a busy machine may hold up a poll or a piece), the median as returned.
+// Bursts 2.5 s apart hold the position to the stream's rate as well; a
+// server starved of the processor plays slower, and so it should.
+BurstRun playBursts(StreamMixer& mixer, MonitorRecorder& monitor, double heardAfterMonitor, double seconds) {
+    std::vector<int64_t> burstFrames;
+    for (double start = firstBurst; start < burstsLength; start += burstPeriod)
+        burstFrames.push_back(static_cast<int64_t>(start * rate));
+    std::atomic<int64_t> taken{0};
+    StreamId stream = mixer.add(std::make_unique<CountingSource>(
+        bursts(burstsLength, firstBurst, burstPeriod, 0.05), false, taken));
+    EXPECT_TRUE(mixer.play(stream));
+    PositionTrace trace = tracePosition(mixer, stream, taken, seconds);
+    monitor.stop();
+
+    BurstRun run;
+    std::vector<double> errors;
+    int64_t monitorFrame = 0;
+    for (int64_t burst : burstFrames) {
+        monitorFrame = monitor.firstLoudFrame(monitorFrame, loud);
+        if (monitorFrame < 0) {
+            ADD_FAILURE() << "the burst at frame " << burst << " never reached the monitor";
+            return run;
+        }
+        double heard = monitor.timeOfFrame(monitorFrame) + heardAfterMonitor;
+        errors.push_back(trace.timeOf(burst) - heard);
+        EXPECT_NEAR(errors.back(), 0.0, 0.065) << "the burst at frame " << burst;
+        monitorFrame += rate / 10; // past this burst
+    }
+    std::nth_element(errors.begin(), errors.begin() + errors.size() / 2, errors.end());
+    run.medianError = errors[errors.size() / 2];
+    run.lag = trace.meanLag(burstFrames.front(), static_cast<int64_t>((burstsLength - 0.1) * rate));
+    return run;
+}
+
+// The median error allowed: a null sink's monitor gets the sound up to a
+// few ms before the sink counts it played. (SDL's old estimate of two
+// buffers was 26-43 ms out on a null sink, and hundreds on a slow one.)
+constexpr double tolerance = 0.015;
+
 // One sink of the table: its added latency, the monitor that records it,
 // and how long after that monitor gets the sound it is heard.
 struct SinkCase {
@@ -156,13 +208,6 @@ TEST_P(PulseOutput, PlaysAndThePositionFollowsTheHeardSound) {
         {0, "cinderveil_sink.monitor", 0.0},
         {200, pulse ? "cinderveil_heard.monitor" : "cinderveil_sink.monitor", pulse ? 0.0 : 0.2},
     };
-    constexpr double tolerance = 0.015;
-    constexpr double firstBurst = 0.25, period = 0.5, length = 3.0;
-    std::vector<int64_t> burstFrames;
-    for (double start = firstBurst; start < length; start += period)
-        burstFrames.push_back(static_cast<int64_t>(start * rate));
-    const int64_t end = static_cast<int64_t>((length - 0.1) * rate);
-
     double normalLag = NAN;
     for (const SinkCase& sink : sinks) {
         SCOPED_TRACE("sink latency " + std::to_string(sink.latencyMs) + " ms");
@@ -179,53 +224,54 @@ TEST_P(PulseOutput, PlaysAndThePositionFollowsTheHeardSound) {
         // The desktop's opener took the server's own protocol, not SDL's.
         EXPECT_NE(sinkInputs().find("application.name = \"Cinderveil\""), std::string::npos);
 
-        std::atomic<int64_t> taken{0};
-        StreamId stream = mixer.add(std::make_unique<CountingSource>(
-            bursts(length, firstBurst, period, 0.05), false, taken));
-        ASSERT_TRUE(mixer.play(stream));
-        PositionTrace trace = tracePosition(mixer, stream, taken, length + sink.latencyMs * 2e-3 + 0.3);
+        BurstRun run = playBursts(mixer, monitor, sink.heardAfterMonitor,
+                                  burstsLength + sink.latencyMs * 2e-3 + 0.3);
         testing::internal::CaptureStderr();
         device.reset();
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-
-        // Each burst is heard when the position reaches it: the median
-        // error within 15 ms (a null sink's monitor gets the sound up to a
-        // few ms before the sink counts it played; SDL's fixed-queue
-        // estimate was 30 ms out on a null sink, hundreds on a slow one),
-        // every one within 50 ms more (a busy machine may hold up a poll or
-        // a piece). Bursts
-        // 2.5 s apart hold the position to the stream's rate as well; a
-        // server starved of the processor plays slower, and so it should.
-        monitor.stop();
-        std::vector<double> errors;
-        int64_t monitorFrame = 0;
-        for (int64_t burst : burstFrames) {
-            monitorFrame = monitor.firstLoudFrame(monitorFrame, loud);
-            ASSERT_GE(monitorFrame, 0) << "burst at " << burst << " never reached the monitor";
-            double heard = monitor.timeOfFrame(monitorFrame) + sink.heardAfterMonitor;
-            errors.push_back(trace.timeOf(burst) - heard);
-            EXPECT_NEAR(errors.back(), 0.0, tolerance + 0.05) << "burst at frame " << burst;
-            monitorFrame += rate / 10; // past this burst
-        }
-        std::nth_element(errors.begin(), errors.begin() + errors.size() / 2, errors.end());
-        double medianError = errors[errors.size() / 2];
-        EXPECT_NEAR(medianError, 0.0, tolerance) << "the median error";
+        EXPECT_NEAR(run.medianError, 0.0, tolerance);
 
         // What was taken but is not heard yet: the slow sink's delay shows
         // there. (PulseAudio gives a stream on a sink of fixed latency a
         // buffer as long, so there it shows twice.)
-        double lag = trace.meanLag(burstFrames.front(), end);
         if (sink.latencyMs == 0) {
-            normalLag = lag;
-            EXPECT_LT(lag, 0.1);
+            normalLag = run.lag;
+            EXPECT_LT(run.lag, 0.1);
         } else {
-            EXPECT_GT(lag - normalLag, sink.latencyMs * 1e-3 - 0.02);
-            EXPECT_LT(lag - normalLag, sink.latencyMs * 2e-3 + 0.06);
+            EXPECT_GT(run.lag - normalLag, sink.latencyMs * 1e-3 - 0.02);
+            EXPECT_LT(run.lag - normalLag, sink.latencyMs * 2e-3 + 0.06);
         }
         std::printf("%s, sink latency %d ms: position %+.1f ms from the heard sound (median), "
                     "%.1f ms taken but not heard\n",
-                    kind().c_str(), sink.latencyMs, medianError * 1000, lag * 1000);
+                    kind().c_str(), sink.latencyMs, run.medianError * 1000, run.lag * 1000);
     }
+}
+
+// Without the server's protocol the desktop's opener takes SDL's output,
+// whose estimate of the driver's queue holds on a null sink.
+TEST_P(PulseOutput, SdlsOutputFollowsTheSoundOnANullSink) {
+    PrivateSoundServer server(kind(), serverDir(kind()));
+    ASSERT_TRUE(server.started()) << server.failure();
+    std::vector<const char*> drivers = {"pulseaudio"};
+    if (kind() == "pipewire") drivers.push_back("pipewire");
+    const char* saved = std::getenv("SDL_AUDIODRIVER");
+    std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
+    for (const char* driver : drivers) {
+        SCOPED_TRACE(std::string("SDL's driver ") + driver);
+        setenv("SDL_AUDIODRIVER", driver, 1);
+        StreamMixer mixer(rate, &steadySeconds, false);
+        MonitorRecorder monitor("cinderveil_sink.monitor", rate);
+        ASSERT_TRUE(monitor.waitForFrames(rate / 10, 5.0));
+        std::unique_ptr<SoundDevice> device = openSdlSoundDevice(mixer);
+        ASSERT_TRUE(device);
+        BurstRun run = playBursts(mixer, monitor, 0.0, burstsLength + 0.3);
+        device.reset();
+        EXPECT_NEAR(run.medianError, 0.0, tolerance);
+        std::printf("%s, SDL's %s driver: position %+.1f ms from the heard sound (median)\n", kind().c_str(),
+                    driver, run.medianError * 1000);
+    }
+    if (previous) setenv("SDL_AUDIODRIVER", previous->c_str(), 1);
+    else unsetenv("SDL_AUDIODRIVER");
 }
 
 TEST_P(PulseOutput, HaltSilencesTheSinkAtOnceAndResumePlaysAgain) {
