@@ -4,7 +4,8 @@
 // heard, a slow (Bluetooth-like) sink's delay shows in the position, halt
 // silences the sink at once and resume plays again, a server that vanishes
 // leaves the music on the clock, and without a server the output is not
-// there, quietly and soon.
+// there, quietly and soon. SDL's output, the fallback, is held to the
+// heard sound on the same null sinks.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -135,6 +137,29 @@ std::string sinkInputs() {
     }
     return output;
 }
+
+// Environment variables set or unset for a scope, and put back after it.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment() = default;
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+    ~ScopedEnvironment() {
+        for (auto entry = saved_.rbegin(); entry != saved_.rend(); ++entry) apply(entry->first, entry->second);
+    }
+    void set(const std::string& name, const std::optional<std::string>& value) {
+        const char* previous = std::getenv(name.c_str());
+        saved_.emplace_back(name, previous ? std::optional<std::string>(previous) : std::nullopt);
+        apply(name, value);
+    }
+
+private:
+    static void apply(const std::string& name, const std::optional<std::string>& value) {
+        if (value) setenv(name.c_str(), value->c_str(), 1);
+        else unsetenv(name.c_str());
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
 
 class PulseOutput : public testing::TestWithParam<std::string> {
 protected:
@@ -254,11 +279,10 @@ TEST_P(PulseOutput, SdlsOutputFollowsTheSoundOnANullSink) {
     ASSERT_TRUE(server.started()) << server.failure();
     std::vector<const char*> drivers = {"pulseaudio"};
     if (kind() == "pipewire") drivers.push_back("pipewire");
-    const char* saved = std::getenv("SDL_AUDIODRIVER");
-    std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
     for (const char* driver : drivers) {
         SCOPED_TRACE(std::string("SDL's driver ") + driver);
-        setenv("SDL_AUDIODRIVER", driver, 1);
+        ScopedEnvironment environment;
+        environment.set("SDL_AUDIODRIVER", driver);
         StreamMixer mixer(rate, &steadySeconds, false);
         MonitorRecorder monitor("cinderveil_sink.monitor", rate);
         ASSERT_TRUE(monitor.waitForFrames(rate / 10, 5.0));
@@ -270,8 +294,6 @@ TEST_P(PulseOutput, SdlsOutputFollowsTheSoundOnANullSink) {
         std::printf("%s, SDL's %s driver: position %+.1f ms from the heard sound (median)\n", kind().c_str(),
                     driver, run.medianError * 1000);
     }
-    if (previous) setenv("SDL_AUDIODRIVER", previous->c_str(), 1);
-    else unsetenv("SDL_AUDIODRIVER");
 }
 
 TEST_P(PulseOutput, HaltSilencesTheSinkAtOnceAndResumePlaysAgain) {
@@ -380,34 +402,23 @@ private:
 class NoServerEnvironment {
 public:
     explicit NoServerEnvironment(const std::string& pulseServer) {
-        runtime_ = serverDir("empty-runtime");
-        fs::create_directories(runtime_);
-        save("PULSE_SERVER", pulseServer.c_str());
-        save("XDG_RUNTIME_DIR", runtime_.c_str());
-        save("SDL_AUDIODRIVER", nullptr);
-    }
-    ~NoServerEnvironment() {
-        for (const auto& [name, value] : saved_) {
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
-        }
+        std::string runtime = serverDir("empty-runtime");
+        fs::create_directories(runtime);
+        environment_.set("PULSE_SERVER", pulseServer);
+        environment_.set("XDG_RUNTIME_DIR", runtime);
+        environment_.set("SDL_AUDIODRIVER", std::nullopt);
     }
 
 private:
-    void save(const char* name, const char* value) {
-        const char* previous = std::getenv(name);
-        saved_.emplace_back(name, previous ? std::optional<std::string>(previous) : std::nullopt);
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    std::string runtime_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    ScopedEnvironment environment_;
 };
 
 struct AbsentServer {
     const char* name;
     bool listening;
 };
+
+std::ostream& operator<<(std::ostream& out, const AbsentServer& server) { return out << server.name; }
 
 class NoServer : public testing::TestWithParam<AbsentServer> {};
 

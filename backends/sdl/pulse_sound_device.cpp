@@ -37,13 +37,12 @@ namespace {
 
 constexpr int frameBytes = 4; // 16-bit stereo
 
-// About 30 ms in all between the mixer and the listener: with
-// PA_STREAM_ADJUST_LATENCY the server splits this between the stream's
-// buffer and the sink's, so the position follows the sound within a
-// couple of ms and a halt has little to drop, while the server, which
-// asks again each time a quarter of it has played, still has 20 ms in
-// hand when the machine is busy (the 2-core machines this runs on draw
-// the show on the other core).
+// About 30 ms in all between the mixer and the listener, so that a halt
+// has little to drop and the stamps come often. With
+// PA_STREAM_ADJUST_LATENCY the server fits the stream's buffer and the
+// sink's latency into it (measured: 22 ms of buffer on PulseAudio 16.1,
+// 18-22 ms in all on both servers' null sinks) and asks for more every
+// 8-12 ms, which leaves 10-15 ms in hand when the machine is busy.
 constexpr pa_usec_t targetLatencyUsec = 30 * PA_USEC_PER_MSEC;
 
 // A server that answers at all answers within milliseconds; one that
@@ -53,7 +52,8 @@ constexpr pa_usec_t connectTimeoutUsec = 2 * PA_USEC_PER_SEC;
 // Without a server the output takes the mixer's buffers at this interval.
 constexpr pa_usec_t paceIntervalUsec = 10 * PA_USEC_PER_MSEC;
 
-bool serverAnswers() {
+// A server may answer: one is named, or its socket is where it would be.
+bool serverInSight() {
     if (const char* server = std::getenv("PULSE_SERVER"); server && *server) return true;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (!runtime || !*runtime) return false;
@@ -114,7 +114,7 @@ private:
 };
 
 std::unique_ptr<SoundDevice> openPulseSoundDevice(StreamMixer& mixer) {
-    if (!serverAnswers()) return nullptr;
+    if (!serverInSight()) return nullptr;
     auto device = std::make_unique<PulseSoundDevice>(mixer);
     if (!device->open()) return nullptr;
     return device;
@@ -210,7 +210,8 @@ PulseSoundDevice::~PulseSoundDevice() {
 
 // Corking stops the sink taking from the stream and flushing drops what
 // the server still holds (the server rewinds the sink's own buffer where
-// it can), so the sound stops now rather than 30 ms later.
+// it can), so the sound stops within a few ms rather than 20 ms later,
+// and none of it plays when the stream resumes.
 void PulseSoundDevice::halt() {
     pa_threaded_mainloop_lock(mainloop);
     halted = true;
@@ -266,7 +267,11 @@ void PulseSoundDevice::checkForFailure() {
 }
 
 // The server wants more: first its timing, so that the stamp of this
-// buffer counts what waits in the server as of now.
+// buffer counts what waits in the server as of now. (pa_stream_get_latency
+// would interpolate from the last update instead, and its interpolation
+// runs ahead while the sink has not yet started taking the stream, which
+// PulseAudio's null sink may not do for 2 s, then stands still until the
+// time catches up.)
 void PulseSoundDevice::onWriteRequest(pa_stream* stream, size_t, void* self) {
     auto* device = static_cast<PulseSoundDevice*>(self);
     if (device->halted || device->failed || device->timingRequested) return;
