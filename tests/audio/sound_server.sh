@@ -363,13 +363,16 @@ chmod 700 "$dir/runtime" "$dir/runtime/pulse"
 echo "autospawn = no" >"$dir/client.conf"
 
 # Everything a server would read or write in a user's folders points into
-# DIR; the D-Bus address names a socket that does not exist, so nothing
-# reaches (or starts) a session bus.
+# DIR; the D-Bus addresses name sockets that do not exist, so nothing
+# reaches (or starts) a bus: none of the three needs one with this
+# configuration (WirePlumber's D-Bus parts, the portal, device reservation
+# and Bluetooth, are left out).
 server_env=(
   HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/config"
   XDG_STATE_HOME="$dir/state" XDG_DATA_HOME="$dir/home/data" XDG_CACHE_HOME="$dir/home/cache"
   PULSE_RUNTIME_PATH="$dir/runtime/pulse" PULSE_STATE_PATH="$dir/state"
   PULSE_CONFIG_PATH="$dir/config" DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/no-session-bus"
+  DBUS_SYSTEM_BUS_ADDRESS="unix:path=$dir/no-system-bus"
 )
 "start_$kind"
 
