@@ -180,15 +180,21 @@ TEST_F(MusicFiles, NothingOpensBeforeTheOutputAndDummyDriverIsNotAClock) {
     EXPECT_FALSE(musicOpenOutput(0));
 
     // SDL's dummy driver runs fast, so it counts as no output at all: one
-    // line of ours and nothing from SDL.
-    const char* saved = std::getenv("SDL_AUDIODRIVER");
-    std::string previous = saved ? saved : "";
+    // line of ours and nothing from SDL. (The sound server, which the
+    // desktop's opener tries first, is named where none answers.)
+    const char* savedDriver = std::getenv("SDL_AUDIODRIVER");
+    const char* savedServer = std::getenv("PULSE_SERVER");
+    std::string previousDriver = savedDriver ? savedDriver : "";
+    std::string previousServer = savedServer ? savedServer : "";
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("PULSE_SERVER", ("unix:" + (dir / "no-server").string()).c_str(), 1);
     testing::internal::CaptureStderr();
     EXPECT_TRUE(musicOpenOutput(rate));
     std::string errors = testing::internal::GetCapturedStderr();
-    if (saved) setenv("SDL_AUDIODRIVER", previous.c_str(), 1);
+    if (savedDriver) setenv("SDL_AUDIODRIVER", previousDriver.c_str(), 1);
     else unsetenv("SDL_AUDIODRIVER");
+    if (savedServer) setenv("PULSE_SERVER", previousServer.c_str(), 1);
+    else unsetenv("PULSE_SERVER");
     EXPECT_EQ(errors, "cinderveil: no audio output; playing silently\n");
     EXPECT_NE(musicCreateStream(path("sweep.mp3").c_str(), true), 0u);
 }
