@@ -28,8 +28,13 @@ struct StreamMixer::Stream {
     // The latest buffers: each starts with the stream's frames and ends in
     // silence when the source ran short, so that the frames heard can be
     // told from the device frames heard. Older than these is all heard.
+    // A buffer joins the one before it when that one holds only the
+    // stream's frames, or when it holds none itself (stream frames still
+    // come first in the run, then silence), so that a sound server's small
+    // buffers in front of a slow sink (hundreds of ms) stay covered.
     struct Fill {
         int64_t deviceStart = 0;
+        int64_t deviceFrames = 0;
         int64_t streamStart = 0;
         int64_t streamFrames = 0;
     };
@@ -191,8 +196,14 @@ void StreamMixer::fill(int16_t* out, int frames, int64_t queuedFrames) {
             taken += got;
             if (got < wanted) break; // behind, or the end: silence follows
         }
-        stream.fills[stream.fillCount++ % Stream::fillsKept] =
-            Stream::Fill{stream.delivered, stream.streamDelivered, taken};
+        Stream::Fill* last = stream.fillCount ? &stream.fills[(stream.fillCount - 1) % Stream::fillsKept] : nullptr;
+        if (last && (last->streamFrames == last->deviceFrames || taken == 0)) {
+            last->deviceFrames += frames;
+            last->streamFrames += taken;
+        } else {
+            stream.fills[stream.fillCount++ % Stream::fillsKept] =
+                Stream::Fill{stream.delivered, frames, stream.streamDelivered, taken};
+        }
         stream.delivered += frames;
         stream.streamDelivered += taken;
         stream.sourceFrame += taken;

@@ -1,5 +1,6 @@
 # Fails the build when the platform's headers reach past their backend:
-# SDL only in backends/sdl/ (and the test of the SDL backend), Windows
+# SDL only in backends/sdl/ (and the test of the SDL backend), libpulse only
+# in backends/sdl/ (its headers are on the system's include path), Windows
 # headers only in backends/win32/ (and the Windows build's tests), emscripten
 # only in backends/web/; when the show's code below the entry points includes
 # a backend's files, a backend another backend's, or the seams of platform/
@@ -21,6 +22,7 @@ file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}
 
 set(include "^[ \t]*#[ \t]*include[ \t]*[<\"]")
 set(sdl_include "${include}(SDL2/)?SDL[^>\"]*[>\"]")
+set(pulse_include "${include}pulse/")
 set(windows_include "${include}(windows|mmsystem|mmreg|msacm|wingdi|winuser)\\.h[>\"]")
 set(emscripten_include "${include}emscripten[/.]")
 set(backend_include "${include}backends/")
@@ -34,6 +36,9 @@ foreach(file IN LISTS sources)
   foreach(line IN LISTS lines)
     if(line MATCHES "${sdl_include}" AND NOT file MATCHES "^(backends/sdl/|tests/test_sdl_backend\\.cpp$)")
       string(APPEND faults "\n  ${file}: ${line}  (only backends/sdl/ includes SDL)")
+    endif()
+    if(line MATCHES "${pulse_include}" AND NOT file MATCHES "^backends/sdl/")
+      string(APPEND faults "\n  ${file}: ${line}  (only backends/sdl/ includes libpulse)")
     endif()
     if(line MATCHES "${windows_include}" AND NOT file MATCHES "^(backends/win32/|tests/windows/)")
       string(APPEND faults "\n  ${file}: ${line}  (only backends/win32/ includes Windows headers)")

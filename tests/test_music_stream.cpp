@@ -180,15 +180,21 @@ TEST_F(MusicFiles, NothingOpensBeforeTheOutputAndDummyDriverIsNotAClock) {
     EXPECT_FALSE(musicOpenOutput(0));
 
     // SDL's dummy driver runs fast, so it counts as no output at all: one
-    // line of ours and nothing from SDL.
-    const char* saved = std::getenv("SDL_AUDIODRIVER");
-    std::string previous = saved ? saved : "";
+    // line of ours and nothing from SDL. (The sound server, which the
+    // desktop's opener tries first, is named where none answers.)
+    const char* savedDriver = std::getenv("SDL_AUDIODRIVER");
+    const char* savedServer = std::getenv("PULSE_SERVER");
+    std::string previousDriver = savedDriver ? savedDriver : "";
+    std::string previousServer = savedServer ? savedServer : "";
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("PULSE_SERVER", ("unix:" + (dir / "no-server").string()).c_str(), 1);
     testing::internal::CaptureStderr();
     EXPECT_TRUE(musicOpenOutput(rate));
     std::string errors = testing::internal::GetCapturedStderr();
-    if (saved) setenv("SDL_AUDIODRIVER", previous.c_str(), 1);
+    if (savedDriver) setenv("SDL_AUDIODRIVER", previousDriver.c_str(), 1);
     else unsetenv("SDL_AUDIODRIVER");
+    if (savedServer) setenv("PULSE_SERVER", previousServer.c_str(), 1);
+    else unsetenv("PULSE_SERVER");
     EXPECT_EQ(errors, "cinderveil: no audio output; playing silently\n");
     EXPECT_NE(musicCreateStream(path("sweep.mp3").c_str(), true), 0u);
 }
@@ -236,8 +242,8 @@ TEST_F(MusicFiles, SilentOutputKeepsRealTime) {
 // the callback thread is slow (then fewer are left).
 class SimulatedDevice : public testing::Test {
 protected:
-    static constexpr int chunk = 1024;
-    static constexpr int64_t queue = 2 * chunk;
+    int chunk = 1024;
+    int64_t queue = 2 * chunk;
     static constexpr int64_t streamFrames = 30000;
 
     void SetUp() override { fakeNow = 0.0; }
@@ -252,7 +258,7 @@ protected:
     }
 
     // Time at which buffer `index` (counted from the device's start) is asked for.
-    static double callbackTime(int64_t index, double lateness) {
+    double callbackTime(int64_t index, double lateness) const {
         return static_cast<double>(index * chunk - queue) / rate + lateness;
     }
 
@@ -263,7 +269,30 @@ protected:
     }
 };
 
-TEST_F(SimulatedDevice, PositionIsNeverAheadOfTheSoundAndWrapsOnLoop) {
+// The device's buffer and queue: SDL's (two buffers of 1024 frames), and a
+// sound server's that asks for small pieces while a slow sink (a Bluetooth
+// headset) holds 230 ms.
+struct DeviceShape {
+    const char* name;
+    int chunk;
+    int64_t queue;
+};
+
+class DeviceShapes : public SimulatedDevice, public testing::WithParamInterface<DeviceShape> {
+protected:
+    void SetUp() override {
+        SimulatedDevice::SetUp();
+        chunk = GetParam().chunk;
+        queue = GetParam().queue;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(SimulatedDevice, DeviceShapes,
+                         testing::Values(DeviceShape{"TwoBuffersQueued", 1024, 2048},
+                                         DeviceShape{"SmallBuffersBeforeASlowSink", 256, 40 * 256}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(DeviceShapes, PositionIsNeverAheadOfTheSoundAndWrapsOnLoop) {
     StreamMixer mixer(rate, &fakeClock, false);
     StreamId stream = mixer.add(rampSamples(), true);
     ASSERT_NE(stream, 0u);
@@ -278,7 +307,9 @@ TEST_F(SimulatedDevice, PositionIsNeverAheadOfTheSoundAndWrapsOnLoop) {
     int64_t previous = 0;
     int wraps = 0;
     double called = callbackTime(firstBuffer, lateness(generator));
-    for (int64_t buffer = firstBuffer; buffer < firstBuffer + 100; ++buffer) {
+    // Enough buffers to pass the end three times, and some.
+    const int64_t buffers = (3 * streamFrames + queue) / chunk + 10;
+    for (int64_t buffer = firstBuffer; buffer < firstBuffer + buffers; ++buffer) {
         // A late next callback leaves the position waiting at the end of
         // what this one can have played.
         double next = callbackTime(buffer + 1, lateness(generator));
@@ -308,7 +339,6 @@ TEST_F(SimulatedDevice, PositionIsNeverAheadOfTheSoundAndWrapsOnLoop) {
         }
         called = next;
     }
-    // 100 buffers of 1024 frames pass the end of 30000 frames three times.
     EXPECT_EQ(wraps, 3);
 }
 

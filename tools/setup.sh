@@ -17,6 +17,12 @@ packages=(
   xfonts-base
   xvfb xauth xdotool x11-utils imagemagick
   lame sox libsox-fmt-mp3 mpg123 ffmpeg
+  # The Linux program's sound goes to the desktop's sound server through
+  # libpulse; the tests run private servers of both kinds that speak its
+  # protocol (tests/audio/sound_server.sh): PulseAudio, and PipeWire with
+  # its session manager and pipewire-pulse; pactl comes with
+  # pulseaudio-utils.
+  libpulse-dev pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber
 )
 for option in "$@"; do
   case "$option" in

@@ -1,4 +1,5 @@
-// SDL sound backend: the music's output device.
+// SDL sound backend: the music's output when no sound server answers on
+// the PulseAudio protocol (pulse_sound_device.cpp).
 //
 // Does: one callback device playing 16-bit stereo at the mixer's rate, fed
 // from the StreamMixer on SDL's audio thread; picks the first driver whose
@@ -8,7 +9,9 @@
 // holds, and playing opens it again.
 // Does not: choosing a device, volume of its own, recording, or SDL's dummy
 // driver (it keeps no real time): without a usable output the show is
-// silent.
+// silent. Nor does it learn what the driver holds: the heard position
+// rests on a fixed estimate per driver, blind to a slow sink (a Bluetooth
+// headset's 150-250 ms).
 // Depends on: SDL2 (audio) and a sound server or an ALSA card.
 #include "audio/sound_device.h"
 
@@ -72,6 +75,25 @@ std::vector<const char*> candidateDrivers() {
     return drivers;
 }
 
+// What the driver still holds, not yet heard, when SDL calls back for a
+// buffer: SDL offers no way to ask, so these were measured, as how far the
+// position ran behind the sound reaching a null sink with two buffers
+// assumed (tests/test_pulse_output.cpp, SDL 2.26):
+//  - "pulseaudio": 32 ms behind on PulseAudio 16.1, 26 ms on PipeWire
+//    0.3.65 through pipewire-pulse, so 14.5 and 20 ms held: the server
+//    keeps a buffer's worth in all, splitting it between the stream and
+//    the sink; 17 ms taken.
+//  - "pipewire": 43 ms behind, so 3 ms held: the callback runs in the
+//    graph's own cycle, whose sound goes out at once.
+//  - "alsa" and the rest: two buffers, the two periods SDL asks of the
+//    card, one playing and one written. Not measured: no card here.
+int64_t framesQueuedAtCallback(const char* driver, int bufferSamples, int rate) {
+    auto milliseconds = [rate](int ms) { return static_cast<int64_t>(rate) * ms / 1000; };
+    if (driver && SDL_strcmp(driver, "pulseaudio") == 0) return milliseconds(17);
+    if (driver && SDL_strcmp(driver, "pipewire") == 0) return milliseconds(3);
+    return 2 * static_cast<int64_t>(bufferSamples);
+}
+
 } // namespace
 
 class SdlSoundDevice final : public SoundDevice {
@@ -104,9 +126,7 @@ bool SdlSoundDevice::open() {
     // No changes allowed: SDL converts to the device's own format.
     device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (device == 0) return false;
-    // While the callback fills one buffer the device still holds about
-    // two that the listener has not heard yet.
-    queuedFrames = 2 * static_cast<int64_t>(obtained.samples);
+    queuedFrames = framesQueuedAtCallback(SDL_GetCurrentAudioDriver(), obtained.samples, obtained.freq);
     SDL_PauseAudioDevice(device, 0);
     return true;
 }

@@ -30,22 +30,28 @@
 #   PulseAudio 16: no module takes a latency offset for a sink without a
 #     card (module-null-sink has no such argument, and the card ports'
 #     latency offset needs a card). So `cinderveil_sink` is a tunnel sink
-#     (module-tunnel-sink, latency_msec=SINK_LATENCY_MS) into a second
-#     null sink of the same server, `cinderveil_heard`. The tunnel keeps
-#     SINK_LATENCY_MS in its stream to the inner sink and reports that
-#     stream's latency as its own, so its sink latency is SINK_LATENCY_MS
-#     plus the inner sink's. `cinderveil_heard.monitor` receives the sound
-#     when it is heard. The tunnel's latency is fixed, so PulseAudio gives a
-#     stream that asks for a shorter one (PA_STREAM_ADJUST_LATENCY) a
-#     buffer of about SINK_LATENCY_MS too: the stream's whole latency is
-#     then about twice SINK_LATENCY_MS, and that is what it reports.
+#     (module-tunnel-sink, latency_msec=SINK_LATENCY_MS) into a second null
+#     sink of the same server, `cinderveil_heard`, loaded through the socket
+#     once the server runs (the tunnel makes its sink only once connected).
+#     The tunnel keeps SINK_LATENCY_MS in its stream to the inner sink and
+#     reports that stream's latency as its own: `pactl list sinks` shows
+#     about SINK_LATENCY_MS plus the inner sink's 5-30 ms.
+#     `cinderveil_heard.monitor` receives the sound when it is heard. The
+#     tunnel's latency is fixed, so PulseAudio gives a stream that asks for
+#     a shorter one (PA_STREAM_ADJUST_LATENCY) a buffer of about
+#     SINK_LATENCY_MS too: such a stream's latency is then about twice
+#     SINK_LATENCY_MS, and that is what the server reports for it.
 #   PipeWire 0.3.65: a null-audio-sink takes a ProcessLatency param but
 #     does not add it to its ports' latency, and module-loopback's
-#     target.delay.sec is not reported either; an ALSA sink node does add
-#     its `latency.internal.ns` property. So `cinderveil_sink` is an ALSA
-#     sink node on ALSA's "null" device (alsa-lib's software sink that
-#     drops everything; no card) with latency.internal.ns set, driven by
-#     PipeWire's own timer.
+#     target.delay.sec is not reported either, nor can pipewire-pulse tunnel
+#     into itself (module-tunnel-sink times out). An ALSA sink node does add
+#     its `latency.internal.ns` property (it shows as the node's
+#     latencyOffsetNsec). So `cinderveil_sink` is an ALSA sink node on
+#     ALSA's "null" device (alsa-lib's software sink that drops everything;
+#     no card) with latency.internal.ns set: a stream's latency through
+#     pipewire-pulse is SINK_LATENCY_MS plus 3 ms plus its own buffer. The
+#     null device keeps no clock, and the graph it drives runs about 1 %
+#     fast (measured 0.5-1.5 %).
 #
 # Needs: pulseaudio, pulseaudio-utils (pactl), pipewire, pipewire-pulse,
 # wireplumber (tools/setup.sh).
@@ -172,7 +178,6 @@ pipewire_sink_object() {
             factory.name = api.alsa.pcm.sink
             api.alsa.path = "null"
             latency.internal.ns = $((latency * 1000000))
-            node.driver = false
 EOF
   else
     cat <<EOF
@@ -358,13 +363,16 @@ chmod 700 "$dir/runtime" "$dir/runtime/pulse"
 echo "autospawn = no" >"$dir/client.conf"
 
 # Everything a server would read or write in a user's folders points into
-# DIR; the D-Bus address names a socket that does not exist, so nothing
-# reaches (or starts) a session bus.
+# DIR; the D-Bus addresses name sockets that do not exist, so nothing
+# reaches (or starts) a bus: none of the three needs one with this
+# configuration (WirePlumber's D-Bus parts, the portal, device reservation
+# and Bluetooth, are left out).
 server_env=(
   HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/config"
   XDG_STATE_HOME="$dir/state" XDG_DATA_HOME="$dir/home/data" XDG_CACHE_HOME="$dir/home/cache"
   PULSE_RUNTIME_PATH="$dir/runtime/pulse" PULSE_STATE_PATH="$dir/state"
   PULSE_CONFIG_PATH="$dir/config" DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/no-session-bus"
+  DBUS_SYSTEM_BUS_ADDRESS="unix:path=$dir/no-system-bus"
 )
 "start_$kind"
 
