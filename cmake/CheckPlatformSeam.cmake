@@ -1,6 +1,7 @@
 # Fails the build when the platform's headers reach past their backend:
 # SDL only in backends/sdl/ (and the test of the SDL backend), libpulse only
-# in backends/sdl/ (its headers are on the system's include path), Windows
+# in backends/sdl/ and the sync recorder, tools/sync/ (its headers are on the
+# system's include path), Windows
 # headers only in backends/win32/ (and the Windows build's tests), emscripten
 # only in backends/web/; when the show's code below the entry points includes
 # a backend's files, a backend another backend's, or the seams of platform/
@@ -37,8 +38,8 @@ foreach(file IN LISTS sources)
     if(line MATCHES "${sdl_include}" AND NOT file MATCHES "^(backends/sdl/|tests/test_sdl_backend\\.cpp$)")
       string(APPEND faults "\n  ${file}: ${line}  (only backends/sdl/ includes SDL)")
     endif()
-    if(line MATCHES "${pulse_include}" AND NOT file MATCHES "^backends/sdl/")
-      string(APPEND faults "\n  ${file}: ${line}  (only backends/sdl/ includes libpulse)")
+    if(line MATCHES "${pulse_include}" AND NOT file MATCHES "^(backends/sdl/|tools/sync/)")
+      string(APPEND faults "\n  ${file}: ${line}  (only backends/sdl/ and the sync recorder include libpulse)")
     endif()
     if(line MATCHES "${windows_include}" AND NOT file MATCHES "^(backends/win32/|tests/windows/)")
       string(APPEND faults "\n  ${file}: ${line}  (only backends/win32/ includes Windows headers)")

@@ -133,6 +133,7 @@ recorder=""
 bound=5
 [ "$program" = linux ] || bound=10
 echo "$program on $server, sink latency ${sink_latency} ms, bound ±$bound ms"
+[ -n "${SYNC_KEEP:-}" ] && cp -r "$work" "$SYNC_KEEP"
 "$tools/sync_report" "$work/track.raw" "$work/rec" "$work/sync.log" --bound-ms "$bound" \
   --heard-after-ms "$heard_after" --silent-within-ms 50
 status=$?

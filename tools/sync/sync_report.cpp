@@ -176,12 +176,21 @@ int main(int argc, char** argv) {
     }
     const double trackSeconds = double(track.size()) / rate;
 
-    // The recording's frames arrive at the sink's steady rate: its start is
-    // the median of what each stamp says it was.
-    std::vector<double> starts;
-    for (const Stamp& s : stamps) starts.push_back(s.wall - s.frame / rate);
-    std::nth_element(starts.begin(), starts.begin() + starts.size() / 2, starts.end());
-    const double recordingStart = starts[starts.size() / 2] + heardAfter;
+    // The recording's frames arrive at the sink's own pace, which a loaded
+    // machine may slow: the wall time of a frame is the least-squares line
+    // through the stamps, whose slope is printed as the sink's rate.
+    double meanFrame = 0, meanWall = 0;
+    for (const Stamp& s : stamps) meanFrame += s.frame, meanWall += s.wall;
+    meanFrame /= double(stamps.size());
+    meanWall /= double(stamps.size());
+    double covariance = 0, spread = 0;
+    for (const Stamp& s : stamps) {
+        covariance += (s.frame - meanFrame) * (s.wall - meanWall);
+        spread += (s.frame - meanFrame) * (s.frame - meanFrame);
+    }
+    const double secondsPerFrame = covariance / spread;
+    const double recordingStart = meanWall - secondsPerFrame * meanFrame + heardAfter;
+    std::printf("sink_rate %.1f\n", 1.0 / secondsPerFrame);
 
     // The position that the show logged nearest a wall time: where to look
     // for a window first. Music repeats itself, so a window matched anywhere
@@ -217,7 +226,7 @@ int main(int argc, char** argv) {
         std::optional<long> frame;
         if (expected >= 0) frame = matchWindow(track, trackEnvelope, recording, recordingEnvelope, at, expected, search);
         if (!frame) {
-            expected = loggedAt(recordingStart + double(at) / rate);
+            expected = loggedAt(recordingStart + double(at) * secondsPerFrame);
             if (expected < 0) continue;  // before the show said anything
             frame = matchWindow(track, trackEnvelope, recording, recordingEnvelope, at, expected, rate / 2);
         }
@@ -242,7 +251,7 @@ int main(int argc, char** argv) {
 
     // The heard position at a wall time: from the nearest matched window.
     auto heardAt = [&](double wall) -> std::optional<double> {
-        double frame = (wall - recordingStart) * rate;
+        double frame = (wall - recordingStart) / secondsPerFrame;
         if (frame < double(matches.front().at) - window || frame > double(matches.back().at) + 2 * window)
             return std::nullopt;
         const Match* nearest = &matches.front();
@@ -280,11 +289,11 @@ int main(int argc, char** argv) {
         double lastSound = -1.0;
         for (size_t i = recording.size(); i-- > 0;)
             if (std::fabs(recording[i]) > silence) {
-                lastSound = recordingStart + double(i) / rate;
+                lastSound = recordingStart + double(i) * secondsPerFrame;
                 break;
             }
         double after = lastSound < 0 ? -1e9 : (lastSound - releaseWall) * 1000.0;
-        double recordedAfter = (recordingStart + double(recording.size()) / rate - releaseWall) * 1000.0;
+        double recordedAfter = (recordingStart + double(recording.size()) * secondsPerFrame - releaseWall) * 1000.0;
         std::printf("silent_after_release_ms %.1f\nrecorded_after_release_ms %.1f\n", after, recordedAfter);
         if (after > silentWithin || recordedAfter < silentWithin + 200.0) status = 1;
     }
