@@ -11,9 +11,9 @@
 // uncorks it. Should the server fail or vanish, the output goes on without
 // sound, taking the mixer's buffers at the clock's pace, so that the show
 // keeps its time.
-// Does not: start a server (PA_CONTEXT_NOAUTOSPAWN), choose a sink, follow
-// a stream moved to another sink beyond what the timing reports, reconnect
-// to a server that has gone, or print anything.
+// Does not: start a server (PA_CONTEXT_NOAUTOSPAWN), choose a sink (the
+// server's default; moved to another, the stream's timing follows it),
+// reconnect to a server that has gone, or print anything.
 // Depends on: libpulse (the asynchronous API with pa_threaded_mainloop) and
 // a server speaking its protocol: PULSE_SERVER, or the socket
 // $XDG_RUNTIME_DIR/pulse/native.
