@@ -189,6 +189,7 @@ BurstRun playBursts(StreamMixer& mixer, MonitorRecorder& monitor, double heardAf
         bursts(burstsLength, firstBurst, burstPeriod, 0.05), false, taken));
     EXPECT_TRUE(mixer.play(stream));
     PositionTrace trace = tracePosition(mixer, stream, taken, seconds);
+    EXPECT_TRUE(mixer.remove(stream)); // its source counts into `taken`
     monitor.stop();
 
     BurstRun run;
@@ -275,6 +276,12 @@ TEST_P(PulseOutput, PlaysAndThePositionFollowsTheHeardSound) {
 // Without the server's protocol the desktop's opener takes SDL's output,
 // whose estimate of the driver's queue holds on a null sink.
 TEST_P(PulseOutput, SdlsOutputFollowsTheSoundOnANullSink) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The estimate is SDL's timing, nothing a sanitizer checks, and SDL
+    // 2.26's PulseAudio driver leaves its hot-plug thread's queries unfreed
+    // when it closes.
+    GTEST_SKIP() << "SDL's PulseAudio driver leaks at close";
+#endif
     PrivateSoundServer server(kind(), serverDir(kind()));
     ASSERT_TRUE(server.started()) << server.failure();
     std::vector<const char*> drivers = {"pulseaudio"};

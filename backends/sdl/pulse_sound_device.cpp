@@ -11,9 +11,9 @@
 // uncorks it. Should the server fail or vanish, the output goes on without
 // sound, taking the mixer's buffers at the clock's pace, so that the show
 // keeps its time.
-// Does not: start a server (PA_CONTEXT_NOAUTOSPAWN), choose a sink, follow
-// a stream moved to another sink beyond what the timing reports, reconnect
-// to a server that has gone, or print anything.
+// Does not: start a server (PA_CONTEXT_NOAUTOSPAWN), choose a sink (the
+// server's default; moved to another, the stream's timing follows it),
+// reconnect to a server that has gone, or print anything.
 // Depends on: libpulse (the asynchronous API with pa_threaded_mainloop) and
 // a server speaking its protocol: PULSE_SERVER, or the socket
 // $XDG_RUNTIME_DIR/pulse/native.
@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,9 @@ constexpr pa_usec_t targetLatencyUsec = 30 * PA_USEC_PER_MSEC;
 // A server that answers at all answers within milliseconds; one that
 // does not must not hold up the show's start.
 constexpr pa_usec_t connectTimeoutUsec = 2 * PA_USEC_PER_SEC;
+
+// A server that takes longer to close the stream is not waited for.
+constexpr pa_usec_t closeTimeoutUsec = 500 * PA_USEC_PER_MSEC;
 
 // Without a server the output takes the mixer's buffers at this interval.
 constexpr pa_usec_t paceIntervalUsec = 10 * PA_USEC_PER_MSEC;
@@ -80,6 +84,7 @@ public:
 private:
     bool openStream(pa_usec_t deadline);
     bool waitUntilReady(pa_usec_t deadline);
+    void waitUntil(const std::function<bool()>& done, pa_usec_t deadline);
     bool ready() const;
     bool broken() const;
 
@@ -169,11 +174,17 @@ bool PulseSoundDevice::openStream(pa_usec_t deadline) {
 // With the main loop locked: waits until the context (and the stream, once
 // made) is ready, fails, or the deadline passes.
 bool PulseSoundDevice::waitUntilReady(pa_usec_t deadline) {
+    waitUntil([this] { return ready() || broken(); }, deadline);
+    return ready();
+}
+
+// With the main loop locked: waits until `done` holds or the deadline
+// passes; every state change wakes the wait.
+void PulseSoundDevice::waitUntil(const std::function<bool()>& done, pa_usec_t deadline) {
     deadlinePassed = false;
     pa_time_event* timer = pa_context_rttime_new(context, deadline, &PulseSoundDevice::onDeadline, this);
-    while (!ready() && !broken() && !deadlinePassed) pa_threaded_mainloop_wait(mainloop);
+    while (!done() && !deadlinePassed) pa_threaded_mainloop_wait(mainloop);
     if (timer) pa_threaded_mainloop_get_api(mainloop)->time_free(timer);
-    return ready();
 }
 
 bool PulseSoundDevice::ready() const {
@@ -186,16 +197,23 @@ bool PulseSoundDevice::broken() const {
     return stream && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream));
 }
 
+// The stream is closed first and its end awaited (a server that has gone
+// fails it at once; one that hangs gets closeTimeoutUsec): the server
+// answers in order, so by then every timing request has its answer, and
+// none is left pending when the context goes (libpulse would never free
+// its operation). Stopping the main loop joins its thread, which runs only
+// short callbacks.
 PulseSoundDevice::~PulseSoundDevice() {
     if (!mainloop) return;
-    // Disconnecting sends one message and waits for nothing; stopping the
-    // main loop joins its thread, which runs only short callbacks.
     pa_threaded_mainloop_lock(mainloop);
+    halted = true; // the mixer is not called again, nor is the clock taken up
     stopPacing();
     if (stream) {
         pa_stream_set_write_callback(stream, nullptr, nullptr);
+        if (pa_stream_get_state(stream) == PA_STREAM_READY && pa_stream_disconnect(stream) == 0)
+            waitUntil([this] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(stream)); },
+                      pa_rtclock_now() + closeTimeoutUsec);
         pa_stream_set_state_callback(stream, nullptr, nullptr);
-        if (pa_stream_get_state(stream) == PA_STREAM_READY) pa_stream_disconnect(stream);
         pa_stream_unref(stream);
     }
     if (context) {
