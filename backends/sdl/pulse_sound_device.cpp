@@ -38,13 +38,14 @@ namespace {
 
 constexpr int frameBytes = 4; // 16-bit stereo
 
-// About 30 ms in all between the mixer and the listener, so that a halt
-// has little to drop and the stamps come often. With
-// PA_STREAM_ADJUST_LATENCY the server fits the stream's buffer and the
-// sink's latency into it (measured: 22 ms of buffer on PulseAudio 16.1,
-// 18-22 ms in all on both servers' null sinks) and asks for more every
-// 8-12 ms, which leaves 10-15 ms in hand when the machine is busy.
-constexpr pa_usec_t targetLatencyUsec = 30 * PA_USEC_PER_MSEC;
+// About 60 ms in all between the mixer and the listener. The position is
+// measured, not assumed, so a longer buffer costs the show nothing but a
+// later start of the sound, and a halt drops it at once; what it buys is
+// room for a busy machine. At 30 ms the server granted 22 ms of buffer and
+// asked for more every 8-12 ms, leaving 10-15 ms in hand, and a software-
+// rendered show on two cores made the sink run dry (gaps of 10-20 ms heard
+// in the sync tests while other programs were building).
+constexpr pa_usec_t targetLatencyUsec = 60 * PA_USEC_PER_MSEC;
 
 // A server that answers at all answers within milliseconds; one that
 // does not must not hold up the show's start.

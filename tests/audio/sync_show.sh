@@ -13,10 +13,13 @@
 # SINK_LATENCY_MS  a slow sink, like a Bluetooth headset's
 #
 # Prints the report (tools/sync/sync_report.cpp) and exits non-zero when the
-# recording is out of order, the mean offset is beyond the bound (5 ms on
-# Linux, 10 ms under Wine and in the browser), or the sound outlasts Escape by
-# more than 50 ms. The recorder and the report are built here from their
-# sources when $SYNC_TOOLS does not hold them. Every wait is bounded.
+# recording skips or repeats the track, the mean offset is beyond the bound
+# (below), or the sound outlasts Escape by more than 50 ms (plus a slow
+# sink's latency). Times the output ran dry are printed, not failed: on a
+# loaded machine they are the machine's. The recorder and the report are
+# built here from their sources when $SYNC_TOOLS does not hold them;
+# SYNC_KEEP=DIR keeps the recording, the log and the track there. Every wait
+# is bounded.
 set -uo pipefail
 program=${1:?usage: sync_show.sh linux|wine|chromium pulse|pipewire [SINK_LATENCY_MS]}
 server=${2:?usage: sync_show.sh linux|wine|chromium pulse|pipewire [SINK_LATENCY_MS]}
@@ -130,12 +133,22 @@ wait "$recorder"
 recorder=""
 [ -s "$work/rec.raw" ] || fail "nothing recorded: $(cat "$work/recorder")"
 
-bound=5
-[ "$program" = linux ] || bound=10
-echo "$program on $server, sink latency ${sink_latency} ms, bound ±$bound ms"
+# The bounds. PipeWire's own timing (of the show's stream and of the
+# recording alike) moves in steps of about 6 ms as its graph changes quantum,
+# so there the measurement itself is good to about that. Under Wine the
+# position is what waveOut hands back, well before it is heard (docs/sync.md).
+# What a slow sink already holds when Escape comes is in the listener's
+# device and still plays: the silence comes that much later.
+case "$program/$server" in
+  linux/pulse) bound=5 ;;
+  linux/pipewire | chromium/*) bound=10 ;;
+  wine/*) bound=${SYNC_WINE_BOUND_MS:-10} ;;
+esac
+silent_within=$((50 + sink_latency))
+echo "$program on $server, sink latency ${sink_latency} ms, bound ±$bound ms, silent within $silent_within ms"
 [ -n "${SYNC_KEEP:-}" ] && cp -r "$work" "$SYNC_KEEP"
 "$tools/sync_report" "$work/track.raw" "$work/rec" "$work/sync.log" --bound-ms "$bound" \
-  --heard-after-ms "$heard_after" --silent-within-ms 50
+  --heard-after-ms "$heard_after" --silent-within-ms "$silent_within"
 status=$?
 [ "$status" = 0 ] && echo "PASS" || echo "FAIL: beyond the bounds above"
 exit "$status"

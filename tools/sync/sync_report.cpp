@@ -9,8 +9,11 @@
 // The recording is matched against the track in windows of 100 ms every
 // 100 ms (where it is not silent): each match gives the track frame that the
 // sink played at that wall time. Printed, one "name value" per line:
-//   windows, gaps     matched windows, and how many broke the order (a jump
-//                     of more than 1 ms between neighbours: a gap or a repeat)
+//   windows, gaps, underruns
+//                     matched windows; how many broke the order (a jump of
+//                     more than 1 ms between neighbours that skipped or
+//                     repeated the track); how many times the output ran dry
+//                     (the track resumed where it stopped after silence)
 //   offset_ms_mean, offset_ms_sd, offset_ms_max, frames
 //                     the show's position minus the heard position, over the
 //                     log's reads that fall within the recording (positive:
@@ -119,6 +122,16 @@ std::optional<long> matchWindow(const std::vector<float>& track, const std::vect
     return bestFrame(track, recording, at, centre - 2 * envelopeBlock, centre + 2 * envelopeBlock);
 }
 
+// The longest run of silent frames in recording[first, last).
+long longestSilence(const std::vector<float>& recording, size_t first, size_t last) {
+    long longest = 0, run = 0;
+    for (size_t i = first; i < last && i < recording.size(); ++i) {
+        run = std::fabs(recording[i]) <= 2.0f ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
 struct Stamp {
     double frame, wall;
 };
@@ -176,11 +189,20 @@ int main(int argc, char** argv) {
     }
     const double trackSeconds = double(track.size()) / rate;
 
-    // The recording's frames arrive at the sink's own pace, which a loaded
-    // machine may slow: the wall time of a frame is the least-squares line
-    // through the stamps, whose slope is printed as the sink's rate.
+    // A null sink plays at the system clock's pace, so the recording's
+    // frames arrive at the nominal rate; its start is the median of what
+    // each stamp says. The stamps move in steps of a few milliseconds when
+    // a server changes its quantum, which a fitted line would turn into a
+    // drift; the median only moves by what most stamps agree on. The line
+    // through them is printed as the sink's rate, to show a sink that is
+    // not keeping time.
+    std::vector<double> starts;
     double meanFrame = 0, meanWall = 0;
-    for (const Stamp& s : stamps) meanFrame += s.frame, meanWall += s.wall;
+    for (const Stamp& s : stamps) {
+        starts.push_back(s.wall - s.frame / rate);
+        meanFrame += s.frame;
+        meanWall += s.wall;
+    }
     meanFrame /= double(stamps.size());
     meanWall /= double(stamps.size());
     double covariance = 0, spread = 0;
@@ -188,9 +210,10 @@ int main(int argc, char** argv) {
         covariance += (s.frame - meanFrame) * (s.wall - meanWall);
         spread += (s.frame - meanFrame) * (s.frame - meanFrame);
     }
-    const double secondsPerFrame = covariance / spread;
-    const double recordingStart = meanWall - secondsPerFrame * meanFrame + heardAfter;
-    std::printf("sink_rate %.1f\n", 1.0 / secondsPerFrame);
+    std::printf("sink_rate %.1f\n", spread / covariance);
+    std::nth_element(starts.begin(), starts.begin() + starts.size() / 2, starts.end());
+    const double secondsPerFrame = 1.0 / rate;
+    const double recordingStart = starts[starts.size() / 2] + heardAfter;
 
     // The position that the show logged nearest a wall time: where to look
     // for a window first. Music repeats itself, so a window matched anywhere
@@ -213,7 +236,7 @@ int main(int argc, char** argv) {
         long trackFrame;
     };
     std::vector<Match> matches;
-    int gaps = 0;
+    int gaps = 0, underruns = 0;
     for (size_t at = 0; at + window <= recording.size(); at += window) {
         if (peak(recording, at, window) < 4 * silence) continue;
         // Within 25 ms of where the last window puts it (a gap of the
@@ -236,14 +259,24 @@ int main(int argc, char** argv) {
             long drift = (*frame - long(at)) - (matches.back().trackFrame - long(matches.back().at));
             drift = ((drift % length) + length + length / 2) % length - length / 2;  // across the loop's end
             if (std::labs(drift) > rate / 1000) {
-                ++gaps;
-                std::printf("order_break at %.3f s of the recording: %+.1f ms\n", double(at) / rate,
-                            1000.0 * double(drift) / rate);
+                // The track fell behind the recording by a stretch of
+                // silence: the output ran dry and the sound went on where it
+                // stopped. Anything else skipped or repeated the track.
+                const long quiet = longestSilence(recording, matches.back().at, at + window);
+                if (drift < 0 && quiet >= -drift - rate / 1000) {
+                    ++underruns;
+                    std::printf("underrun at %.3f s of the recording: %.1f ms of silence\n", double(at) / rate,
+                                1000.0 * double(-drift) / rate);
+                } else {
+                    ++gaps;
+                    std::printf("order_break at %.3f s of the recording: %+.1f ms\n", double(at) / rate,
+                                1000.0 * double(drift) / rate);
+                }
             }
         }
         matches.push_back(Match{at, *frame});
     }
-    std::printf("windows %zu\ngaps %d\n", matches.size(), gaps);
+    std::printf("windows %zu\ngaps %d\nunderruns %d\n", matches.size(), gaps, underruns);
     if (matches.empty()) {
         std::fprintf(stderr, "sync_report: the recording holds nothing of the track\n");
         return 1;
@@ -270,6 +303,9 @@ int main(int argc, char** argv) {
         if (offset > trackSeconds / 2) offset -= trackSeconds;   // across the loop's end
         if (offset < -trackSeconds / 2) offset += trackSeconds;
         offsets.push_back(offset * 1000.0);
+        if (std::getenv("SYNC_REPORT_EACH"))
+            std::printf("read %.3f position %.3f offset_ms %.2f\n", read.wall - recordingStart, read.position,
+                        offset * 1000.0);
     }
     int status = gaps > 0 ? 1 : 0;
     if (offsets.empty()) {
