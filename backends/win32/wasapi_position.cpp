@@ -11,6 +11,9 @@ int64_t clockFrames(uint64_t position, uint64_t frequency, int rate) {
     return static_cast<int64_t>(seconds * static_cast<uint64_t>(rate) + rest * static_cast<uint64_t>(rate) / frequency);
 }
 
-int64_t framesAfterClock(int64_t written, int64_t played, int64_t latencyFrames) {
-    return std::clamp<int64_t>(written - played + std::max<int64_t>(latencyFrames, 0), 0, std::max<int64_t>(written, 0));
+int64_t framesAfterClock(int64_t written, int64_t played) { return std::max<int64_t>(written - played, 0); }
+
+int64_t WasapiQueue::framesWaiting(int64_t clock, int64_t sinceStart) {
+    if (clock - silence_ > written_) silence_ = clock - written_;
+    return framesAfterClock(written_, std::min(clock - silence_, std::max<int64_t>(sinceStart, 0)));
 }

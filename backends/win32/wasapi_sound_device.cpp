@@ -58,6 +58,7 @@ private:
     bool setUp();
     void tearDown();
     void write();
+    void start();
     int64_t framesWaiting();
 
     StreamMixer& mixer;
@@ -74,11 +75,14 @@ private:
     IAudioClock* clock = nullptr;
     UINT32 bufferFrames = 0;
     UINT64 clockFrequency = 0;
+    UINT64 lastPosition = 0;
+    bool started = false;  // since the last reset
+    std::chrono::steady_clock::time_point startedAt;
 
     // A stop (the program's thread) and a write (the feeder's) each change
     // the device and the count of frames written together.
     std::mutex deviceMutex;
-    int64_t written = 0;  // since the last reset
+    WasapiQueue queue;
     bool halted = false;
 };
 
@@ -147,7 +151,8 @@ bool WasapiDevice::setUp() {
     // as the waveOut device does.
     std::lock_guard lock(deviceMutex);
     write();
-    return SUCCEEDED(client->Start());
+    start();
+    return started;
 }
 
 void WasapiDevice::tearDown() {
@@ -161,8 +166,13 @@ void WasapiDevice::tearDown() {
 
 int64_t WasapiDevice::framesWaiting() {
     UINT64 position = 0;
-    if (FAILED(clock->GetPosition(&position, nullptr))) return framesAfterClock(written, 0, 0);
-    return framesAfterClock(written, clockFrames(position, clockFrequency, mixer.rate()), 0);
+    // A clock that cannot tell stands still: the queue then only grows,
+    // which keeps the position behind the sound rather than ahead.
+    if (FAILED(clock->GetPosition(&position, nullptr))) position = lastPosition;
+    lastPosition = position;
+    const double sinceStart = std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt).count();
+    return queue.framesWaiting(clockFrames(position, clockFrequency, mixer.rate()),
+                               started ? static_cast<int64_t>(sinceStart * mixer.rate()) : 0);
 }
 
 // Called with deviceMutex held: fills all the room the device has.
@@ -174,7 +184,7 @@ void WasapiDevice::write() {
     if (FAILED(render->GetBuffer(frames, &data))) return;
     std::memset(data, 0, static_cast<size_t>(frames) * bytesPerFrame);
     mixer.fill(reinterpret_cast<int16_t*>(data), static_cast<int>(frames), framesWaiting());
-    if (SUCCEEDED(render->ReleaseBuffer(frames, 0))) written += frames;
+    if (SUCCEEDED(render->ReleaseBuffer(frames, 0))) queue.wrote(frames);
 }
 
 // Reset drops what the device holds and sets its clock back to 0; the count
@@ -184,7 +194,9 @@ void WasapiDevice::halt() {
     halted = true;
     client->Stop();
     client->Reset();
-    written = 0;
+    queue.reset();
+    lastPosition = 0;
+    started = false;
 }
 
 // The device's buffer is filled before it starts, so that the first period
@@ -194,7 +206,13 @@ void WasapiDevice::resume() {
     if (!halted) return;
     halted = false;
     write();
-    client->Start();
+    start();
+}
+
+// Called with deviceMutex held.
+void WasapiDevice::start() {
+    started = SUCCEEDED(client->Start());
+    startedAt = std::chrono::steady_clock::now();
 }
 
 WasapiDevice::~WasapiDevice() {

@@ -155,19 +155,33 @@ TEST(WasapiPosition, TheClockScalesToTheMixersRateWhateverItCountsIn) {
     for (const auto& c : cases) EXPECT_EQ(clockFrames(c.position, c.frequency, rate), c.expected) << c.name;
 }
 
-TEST(WasapiPosition, TheFramesWaitingAreTheUnplayedOnesAndTheLatencyWithinWhatWasWritten) {
-    const struct {
+// The queue through a device's life: it starts and the sound server takes
+// a burst, plays, runs dry while its clock counts the silence, is reset, and
+// plays again. Each step is one write: the clock's frames read, the frames
+// of time since the start, the frames waiting, and the frames written.
+TEST(WasapiPosition, TheQueueIsTheUnplayedFramesNeitherAheadOfTimeNorCountingSilence) {
+    const struct Step {
         const char* name;
-        int64_t written, played, latency, expected;
-    } cases[] = {
-        {"nothing written", 0, 0, 0, 0},
-        {"part played", 8192, 5000, 0, 3192},
-        {"the latency after the clock", 8192, 5000, 1000, 4192},
-        {"the latency cannot hold more than was written", 2048, 0, 4000, 2048},
-        {"a clock past what was written", 8192, 8300, 0, 0},
-        {"a negative latency counts as none", 8192, 5000, -300, 3192},
+        int64_t clock, sinceStart, expected, writes;
+        bool reset = false;  // IAudioClient::Reset before the step
+    } steps[] = {
+        {"the first write, before the start", 0, 0, 0, 2205},
+        {"the server took a burst at the start", 2205, 100, 2105, 441},
+        {"a period played", 2646, 2646, 0, 441},
+        {"a clock that cannot tell keeps the count", 2646, 3000, 441, 441},
+        // 1000 frames of silence played after the written ones ran out.
+        {"a dry device's clock runs on", 4528, 5000, 0, 2205},
+        {"the silence stays left out", 4528 + 441, 5441, 2205 - 441, 441},
+        {"it counts from 0 after a reset", 0, 0, 0, 2205, true},
+        {"and plays on", 500, 600, 1705, 500},
+        {"a clock that passes the time since the start", 1500, 1000, 1705, 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(framesAfterClock(c.written, c.played, c.latency), c.expected) << c.name;
+    WasapiQueue queue;
+    for (const Step& step : steps) {
+        if (step.reset) queue.reset();
+        EXPECT_EQ(queue.framesWaiting(step.clock, step.sinceStart), step.expected) << step.name;
+        queue.wrote(step.writes);
+    }
 }
 
 double steadySeconds() {
