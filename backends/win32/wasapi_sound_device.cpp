@@ -8,6 +8,14 @@
 // not the buffers it has taken back as waveOut's do; under Wine the latter
 // run a whole queue ahead of the sound. A stop drops what the device holds
 // at once (IAudioClient::Stop and Reset); a play starts it again.
+//
+// Under Wine the clock counts the frames handed to PulseAudio, not those
+// heard; what the server still holds past that point is not known, and
+// IAudioClient::GetStreamLatency (20 ms there) is not added for it. Against
+// a recording of the server's sink the show's position, without it, was
+// +12, -18, +45, -21, -18 and +19 ms off the sound over six runs (mean +3),
+// and -29 ms with it: the server's share varies more from run to run than
+// it weighs on average, so adding it would only move the mean behind.
 // Does not: choose a device, follow a change of the default device, or use
 // exclusive mode; where any step fails the opener returns null and the
 // program falls back on waveOut (win32_sound_device.cpp).
