@@ -1,6 +1,6 @@
 // The sound card side of the music output: a device playing 16-bit stereo
 // that takes its buffers from a StreamMixer. Each platform backend has its
-// own (SDL's callback device, Windows' waveOut), which the program's entry
+// own (SDL's callback device, Windows' WASAPI or waveOut), which the program's entry
 // point installs in `openSoundDevice`; until then there is none, and the
 // music plays on the silent output.
 #pragma once

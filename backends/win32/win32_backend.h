@@ -27,5 +27,6 @@ extern const CounterSource win32Counter;                             // win32_se
 bool win32MessageBox(const char* text, const char* caption, MessageBoxKind kind);
 void* win32GlLookup(const char* name);
 std::unique_ptr<SoundDevice> openWaveOutDevice(StreamMixer& mixer);  // win32_sound_device.cpp
+std::unique_ptr<SoundDevice> openWasapiDevice(StreamMixer& mixer);   // wasapi_sound_device.cpp
 extern const Mp3Decoder acmMp3Decoder;                               // win32_mp3_decoder.cpp
 bool findResourceAsset(const char* type, int id, AssetBlob& blob);   // win32_resources.cpp

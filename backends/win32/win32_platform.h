@@ -1,6 +1,6 @@
 // The Windows platform: Win32 and WGL for the window, its GL context,
-// events, message boxes, the counter and the off-screen context; waveOut
-// for the sound; the system's ACM codec for the music; the assets as the
+// events, message boxes, the counter and the off-screen context; WASAPI
+// for the sound, else waveOut; the system's ACM codec for the music; the assets as the
 // program's own resources.
 #pragma once
 

@@ -1,7 +1,7 @@
-// The sound device of the Windows build: waveOut on the default output
-// (the wave mapper), fed from a thread of its own that refills each buffer
-// the device hands back. waveOut is in every Windows since 95 and in Wine;
-// WASAPI would give lower latency, which the show does not need.
+// The fallback sound device of the Windows build, where WASAPI cannot open
+// (wasapi_sound_device.cpp): waveOut on the default output (the wave
+// mapper), fed from a thread of its own that refills each buffer the device
+// hands back. waveOut is in every Windows since 95 and in Wine.
 //
 // Does: four buffers of 1024 frames in turn; before each refill, the frames
 // written and not yet heard go to the mixer, which places the heard

@@ -1,11 +1,14 @@
-// The Windows sound device: the arithmetic of the waveOut position (the
+// The Windows sound devices: the arithmetic of the waveOut position (the
 // 32-bit counter's wraps and resets, and which count tells the frames not
-// yet heard), then the real waveOut path where this machine has a sound
-// output (under Wine: a PulseAudio server in PULSE_SERVER or the session's
-// runtime folder, or an ALSA card); without one that test is skipped.
+// yet heard) and of the WASAPI clock, then the real WASAPI and waveOut paths
+// where this machine has a sound output (under Wine: a PulseAudio server in
+// PULSE_SERVER or the session's runtime folder, or an ALSA card); without
+// one those tests are skipped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -15,6 +18,7 @@
 
 #include "audio/sound_device.h"
 #include "audio/stream_mixer.h"
+#include "backends/win32/wasapi_position.h"
 #include "backends/win32/wave_out_position.h"
 #include "backends/win32/win32_backend.h"
 
@@ -134,17 +138,61 @@ TEST(WaveOutPosition, TheQueueCountsWrittenAndPlayedFramesFromEachReset) {
     }
 }
 
+TEST(WasapiPosition, TheClockScalesToTheMixersRateWhateverItCountsIn) {
+    const struct {
+        const char* name;
+        uint64_t position, frequency;
+        int64_t expected;
+    } cases[] = {
+        {"frames at the mixer's rate", 1024, 44100, 1024},
+        {"bytes: the frequency is the byte rate", 4096, 44100 * 4, 1024},
+        {"frames of a converted rate", 48000 + 24000, 48000, 44100 + 22050},
+        {"a part frame rounds down", 3, 44100 * 4, 0},
+        {"a clock without a frequency", 5000, 0, 0},
+        // A 10 MHz clock after 3 years: position x rate would overflow 64 bits.
+        {"a long run", uint64_t{946080000000000}, 10000000, int64_t{4172212800000}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(clockFrames(c.position, c.frequency, rate), c.expected) << c.name;
+}
+
+// The queue through a device's life: it starts and the sound server takes
+// a burst, plays, runs dry while its clock counts the silence, is reset, and
+// plays again. Each step is one write: the clock's frames read, the frames
+// of time since the start, the frames waiting, and the frames written.
+TEST(WasapiPosition, TheQueueIsTheUnplayedFramesNeitherAheadOfTimeNorCountingSilence) {
+    const struct Step {
+        const char* name;
+        int64_t clock, sinceStart, expected, writes;
+        bool reset = false;  // IAudioClient::Reset before the step
+    } steps[] = {
+        {"the first write, before the start", 0, 0, 0, 2205},
+        {"the server took a burst at the start", 2205, 100, 2105, 441},
+        {"a period played", 2646, 2646, 0, 441},
+        {"a clock that cannot tell keeps the count", 2646, 3000, 441, 441},
+        // 1000 frames of silence played after the written ones ran out.
+        {"a dry device's clock runs on", 4528, 5000, 0, 2205},
+        {"the silence stays left out", 4528 + 441, 5441, 2205 - 441, 441},
+        {"it counts from 0 after a reset", 0, 0, 0, 2205, true},
+        {"and plays on", 500, 600, 1705, 500},
+        {"a clock that passes the time since the start", 1500, 1000, 1705, 0},
+    };
+    WasapiQueue queue;
+    for (const Step& step : steps) {
+        if (step.reset) queue.reset();
+        EXPECT_EQ(queue.framesWaiting(step.clock, step.sinceStart), step.expected) << step.name;
+        queue.wrote(step.writes);
+    }
+}
+
 double steadySeconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
 // Samples the stream's heard position for `seconds` after it starts to
-// play. A played stream's first frame goes behind the three buffers that
-// the device still holds, of which at most one can be partly played: for a
-// device no faster than real time, the heard position stays at least a
-// buffer behind the time since the play. Returns the frames heard at the end.
-int64_t playAndWatch(StreamMixer& mixer, SoundDevice& device, StreamId stream, double seconds) {
+// play: for a device no faster than real time it stays `lag` frames behind
+// the time since the play. Returns the frames heard at the end.
+int64_t playAndWatch(StreamMixer& mixer, SoundDevice& device, StreamId stream, double seconds, int64_t lag) {
     const int64_t from = mixer.positionFrames(stream);
     const double start = steadySeconds();
     EXPECT_TRUE(mixer.play(stream));
@@ -155,9 +203,7 @@ int64_t playAndWatch(StreamMixer& mixer, SoundDevice& device, StreamId stream, d
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         heard = mixer.positionFrames(stream) - from;
         elapsed = steadySeconds() - start;
-        const int64_t bound = static_cast<int64_t>(elapsed * rate) > bufferFrames
-                                  ? static_cast<int64_t>(elapsed * rate) - bufferFrames
-                                  : 0;
+        const int64_t bound = std::max<int64_t>(static_cast<int64_t>(elapsed * rate) - lag, 0);
         if (heard > bound) {
             ADD_FAILURE() << heard << " frames heard " << elapsed * 1000 << " ms after the play, more than "
                           << bound;
@@ -169,26 +215,48 @@ int64_t playAndWatch(StreamMixer& mixer, SoundDevice& device, StreamId stream, d
     return heard;
 }
 
-// The real device: twice played and halted (waveOutReset sets the device's
-// position back to 0, and the counts with it), each time never ahead of
-// the sound and moving on. The device plays a second first, so that frames
-// written before a halt would outweigh those after it if the counts did
-// not start again. A device slower than real time (a sound server's null
-// sink here plays at about 80 %, and starts late) must still reach a
-// quarter of real time.
-TEST(WaveOutDevice, ThePositionStaysBehindTheSoundAndMovesOnAfterEachHalt) {
-    StreamMixer mixer(rate, steadySeconds, false);
-    std::unique_ptr<SoundDevice> device = openWaveOutDevice(mixer);
-    if (!device) GTEST_SKIP() << "no sound output";
-    const StreamId stream = mixer.add(std::vector<int16_t>(10 * rate * 2, 0), false);
-    ASSERT_NE(stream, 0u);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    for (int round = 0; round < 2; ++round) {
-        const double watched = 0.6;
-        const int64_t heard = playAndWatch(mixer, *device, stream, watched);
-        EXPECT_GE(heard, static_cast<int64_t>((watched - 0.2) * rate / 4)) << "round " << round;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the feeder refills the dropped buffers
+// The real devices: each twice played and halted (a reset sets the
+// device's position back to 0, and the counts with it), each time never
+// ahead of the sound and moving on. The device plays a second first, so
+// that frames written before a halt would outweigh those after it if the
+// counts did not start again. A device slower than real time (a sound
+// server's null sink here plays at about 80 %, and starts late) must still
+// reach a quarter of real time.
+//
+// waveOut: a played stream's first frame goes behind the three buffers the
+// device still holds, of which at most one can be partly played, so the
+// position stays a buffer behind. WASAPI: after a halt the device starts
+// empty and its clock from 0, so the position may only not run ahead.
+TEST(SoundDevices, ThePositionStaysBehindTheSoundAndMovesOnAfterEachHalt) {
+    const struct {
+        const char* name;
+        SoundDeviceOpener open;
+        int64_t lag;
+    } devices[] = {
+        {"WASAPI", openWasapiDevice, 0},
+        {"waveOut", openWaveOutDevice, bufferFrames},
+    };
+    int opened = 0;
+    for (const auto& d : devices) {
+        SCOPED_TRACE(d.name);
+        StreamMixer mixer(rate, steadySeconds, false);
+        std::unique_ptr<SoundDevice> device = d.open(mixer);
+        if (!device) {
+            std::printf("%s: no sound output, skipped\n", d.name);
+            continue;
+        }
+        ++opened;
+        const StreamId stream = mixer.add(std::vector<int16_t>(10 * rate * 2, 0), false);
+        ASSERT_NE(stream, 0u);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        for (int round = 0; round < 2; ++round) {
+            const double watched = 0.6;
+            const int64_t heard = playAndWatch(mixer, *device, stream, watched, d.lag);
+            EXPECT_GE(heard, static_cast<int64_t>((watched - 0.2) * rate / 4)) << "round " << round;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the feeder refills the dropped buffers
+        }
     }
+    if (opened == 0) GTEST_SKIP() << "no sound output";
 }
 
 }  // namespace
