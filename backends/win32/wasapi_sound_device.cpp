@@ -133,13 +133,7 @@ bool WasapiDevice::setUp() {
     if (FAILED(endpoint->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&client))))
         return false;
 
-    WAVEFORMATEX format{};
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = 2;
-    format.nSamplesPerSec = static_cast<DWORD>(mixer.rate());
-    format.wBitsPerSample = 16;
-    format.nBlockAlign = bytesPerFrame;
-    format.nAvgBytesPerSec = format.nSamplesPerSec * bytesPerFrame;
+    WAVEFORMATEX format = pcmStereoFormat(mixer.rate());
     DWORD flags = AUDCLNT_STREAMFLAGS_EVENTCALLBACK;
     WAVEFORMATEX* closest = nullptr;
     // Shared mode plays the mix format only; the system converts ours when

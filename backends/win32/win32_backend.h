@@ -3,6 +3,7 @@
 // fills.
 #pragma once
 #include <windows.h>
+#include <mmsystem.h>
 
 #include <memory>
 
@@ -26,6 +27,17 @@ extern const OffscreenBackend win32OffscreenBackend;                 // win32_of
 extern const CounterSource win32Counter;                             // win32_services.cpp
 bool win32MessageBox(const char* text, const char* caption, MessageBoxKind kind);
 void* win32GlLookup(const char* name);
+// The music's format for both outputs: 16-bit PCM stereo at `rate`.
+inline WAVEFORMATEX pcmStereoFormat(int rate) {
+    WAVEFORMATEX format{};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = 2;
+    format.nSamplesPerSec = static_cast<DWORD>(rate);
+    format.wBitsPerSample = 16;
+    format.nBlockAlign = 4;
+    format.nAvgBytesPerSec = format.nSamplesPerSec * 4;
+    return format;
+}
 std::unique_ptr<SoundDevice> openWaveOutDevice(StreamMixer& mixer);  // win32_sound_device.cpp
 std::unique_ptr<SoundDevice> openWasapiDevice(StreamMixer& mixer);   // wasapi_sound_device.cpp
 extern const Mp3Decoder acmMp3Decoder;                               // win32_mp3_decoder.cpp

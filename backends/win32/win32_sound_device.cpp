@@ -76,13 +76,7 @@ private:
 bool WaveOutDevice::open() {
     bufferDone = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     if (!bufferDone) return false;
-    WAVEFORMATEX format{};
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = 2;
-    format.nSamplesPerSec = static_cast<DWORD>(mixer.rate());
-    format.wBitsPerSample = 16;
-    format.nBlockAlign = bytesPerFrame;
-    format.nAvgBytesPerSec = format.nSamplesPerSec * bytesPerFrame;
+    WAVEFORMATEX format = pcmStereoFormat(mixer.rate());
     if (waveOutOpen(&device, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(bufferDone), 0,
                     CALLBACK_EVENT) != MMSYSERR_NOERROR) {
         device = nullptr;
