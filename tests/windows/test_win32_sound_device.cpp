@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstdint>
 #include <memory>
@@ -255,6 +256,11 @@ TEST(SoundDevices, ThePositionStaysBehindTheSoundAndMovesOnAfterEachHalt) {
             EXPECT_GE(heard, static_cast<int64_t>((watched - 0.2) * rate / 4)) << "round " << round;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the feeder refills the dropped buffers
         }
+    }
+    // Run against a sound server of the test's own, the skip would hide an
+    // output that no longer opens.
+    if (std::getenv("CINDERVEIL_EXPECT_SOUND_OUTPUT")) {
+        EXPECT_EQ(opened, 2) << "with a sound server running";
     }
     if (opened == 0) GTEST_SKIP() << "no sound output";
 }
