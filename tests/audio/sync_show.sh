@@ -139,10 +139,6 @@ recorder=""
 # position is what waveOut hands back, well before it is heard (docs/sync.md).
 # What a slow sink already holds when Escape comes is in the listener's
 # device and still plays: the silence comes that much later.
-# PipeWire 0.3.65 drops about 23 ms at a stream's start in one run of
-# three (heard in the recording, not yet explained): counted apart.
-start_skip=0
-[ "$server" = pipewire ] && start_skip=30
 case "$program/$server" in
   linux/pulse) bound=5 ;;
   linux/pipewire | chromium/*) bound=10 ;;
@@ -152,7 +148,7 @@ silent_within=$((50 + sink_latency))
 echo "$program on $server, sink latency ${sink_latency} ms, bound ±$bound ms, silent within $silent_within ms"
 [ -n "${SYNC_KEEP:-}" ] && cp -r "$work" "$SYNC_KEEP"
 "$tools/sync_report" "$work/track.raw" "$work/rec" "$work/sync.log" --bound-ms "$bound" \
-  --heard-after-ms "$heard_after" --silent-within-ms "$silent_within" --start-skip-ms "$start_skip"
+  --heard-after-ms "$heard_after" --silent-within-ms "$silent_within"
 status=$?
 [ "$status" = 0 ] && echo "PASS" || echo "FAIL: beyond the bounds above"
 exit "$status"

@@ -4,7 +4,7 @@
 // decoded track, all 16-bit stereo at 44100 Hz.
 //
 //   sync_report TRACK.raw PREFIX LOG [--heard-after-ms L] [--bound-ms B]
-//               [--silent-within-ms S] [--start-skip-ms K]
+//               [--silent-within-ms S]
 //
 // The recording is matched against the track in windows of 100 ms every
 // 100 ms (where it is not silent): each match gives the track frame that the
@@ -14,10 +14,6 @@
 //                     more than 1 ms between neighbours that skipped or
 //                     repeated the track); how many times the output ran dry
 //                     (the track resumed where it stopped after silence)
-//   start_skips       with --start-skip-ms K: skips of at most K ms within
-//                     the track's first second, counted apart from the gaps
-//                     (PipeWire 0.3.65 drops about 23 ms at a stream's start
-//                     in one run of three)
 //   offset_ms_mean, offset_ms_sd, offset_ms_max, frames
 //                     the show's position minus the heard position, over the
 //                     log's reads that fall within the recording (positive:
@@ -102,7 +98,7 @@ std::optional<long> bestFrame(const std::vector<float>& track, const std::vector
 
 // The track frame that recording frame `at` holds, within `searchFrames` of
 // `expected`: for a wide search first among the envelope's blocks, then to
-// the frame around the best block; for a narrow one on the samples alone,
+// the frame near the best block; for a narrow one on the samples alone,
 // so that a note repeating every few milliseconds cannot pull the match
 // off by a period.
 std::optional<long> matchWindow(const std::vector<float>& track, const std::vector<float>& trackEnvelope,
@@ -122,8 +118,10 @@ std::optional<long> matchWindow(const std::vector<float>& track, const std::vect
         if (c > best) best = c, bestBlock = b;
     }
     if (bestBlock < 0) return std::nullopt;
+    // The envelope of a beat repeats every few hundred frames, so its best
+    // block may be a beat off: the samples decide within 30 ms of it.
     const long centre = bestBlock * envelopeBlock + long(at % envelopeBlock);
-    return bestFrame(track, recording, at, centre - 2 * envelopeBlock, centre + 2 * envelopeBlock);
+    return bestFrame(track, recording, at, centre - rate / 33, centre + rate / 33);
 }
 
 // The longest run of silent frames in recording[first, last).
@@ -149,17 +147,15 @@ struct LogRead {
 int main(int argc, char** argv) {
     if (argc < 4) {
         std::fprintf(stderr, "usage: sync_report TRACK.raw PREFIX LOG [--heard-after-ms L] [--bound-ms B] "
-                             "[--silent-within-ms S] [--start-skip-ms K]\n");
+                             "[--silent-within-ms S]\n");
         return 2;
     }
     double heardAfter = 0.0, bound = 5.0, silentWithin = 50.0;
-    long startSkip = 0;
     for (int i = 4; i + 1 < argc; i += 2) {
         double value = std::atof(argv[i + 1]);
         if (std::strcmp(argv[i], "--heard-after-ms") == 0) heardAfter = value / 1000.0;
         else if (std::strcmp(argv[i], "--bound-ms") == 0) bound = value;
         else if (std::strcmp(argv[i], "--silent-within-ms") == 0) silentWithin = value;
-        else if (std::strcmp(argv[i], "--start-skip-ms") == 0) startSkip = long(value * rate / 1000.0);
         else {
             std::fprintf(stderr, "sync_report: unknown option %s\n", argv[i]);
             return 2;
@@ -242,7 +238,7 @@ int main(int argc, char** argv) {
         long trackFrame;
     };
     std::vector<Match> matches;
-    int gaps = 0, underruns = 0, startSkips = 0;
+    int gaps = 0, underruns = 0;
     for (size_t at = 0; at + window <= recording.size(); at += window) {
         // Only windows loud throughout: one that holds the onset after a
         // silence (the start, an underrun) matches equally well a little
@@ -278,10 +274,6 @@ int main(int argc, char** argv) {
                     ++underruns;
                     std::printf("underrun at %.3f s of the recording: %.1f ms of silence\n", double(at) / rate,
                                 1000.0 * double(-drift) / rate);
-                } else if (drift > 0 && drift <= startSkip && matches.back().trackFrame < rate) {
-                    ++startSkips;
-                    std::printf("start_skip at %.3f s of the recording: %+.1f ms\n", double(at) / rate,
-                                1000.0 * double(drift) / rate);
                 } else {
                     ++gaps;
                     std::printf("order_break at %.3f s of the recording: %+.1f ms\n", double(at) / rate,
@@ -291,7 +283,7 @@ int main(int argc, char** argv) {
         }
         matches.push_back(Match{at, *frame});
     }
-    std::printf("windows %zu\ngaps %d\nunderruns %d\nstart_skips %d\n", matches.size(), gaps, underruns, startSkips);
+    std::printf("windows %zu\ngaps %d\nunderruns %d\n", matches.size(), gaps, underruns);
     if (matches.empty()) {
         std::fprintf(stderr, "sync_report: the recording holds nothing of the track\n");
         return 1;
