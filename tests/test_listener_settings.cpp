@@ -28,11 +28,9 @@ struct ListenerSettings : testing::Test {
         musicControl = fakeControl;
         released = 0;
     }
-    void TearDown() override {
-        std::string error;
-        applyListenerSettings(0.0, "", error);  // nothing wrapped from here on
-        musicControl = noMusicControl;
-    }
+    // The wrapper is left behind; the next test installs the fake again and
+    // a wrapping test wraps that anew.
+    void TearDown() override { musicControl = noMusicControl; }
 };
 
 TEST(PictureDelay, ParsesMillisecondsWithinASecond) {
