@@ -55,7 +55,10 @@ int main(int argc, char** argv) {
 
     const pa_sample_spec spec{PA_SAMPLE_S16LE, rate, 2};
     pa_buffer_attr attributes{};
-    attributes.maxlength = static_cast<uint32_t>(-1);
+    // Two seconds of room, so that a late read cannot lose a block. Left to
+    // the server, a recording through pipewire-pulse once skipped exactly
+    // one block (5.8 ms); the room rules this recorder out as its cause.
+    attributes.maxlength = static_cast<uint32_t>(2 * rate * 4);
     attributes.fragsize = blockFrames * 4;  // hand over each block as soon as it is there
     int error = 0;
     pa_simple* stream = pa_simple_new(nullptr, "cinderveil sync recorder", PA_STREAM_RECORD, source,
