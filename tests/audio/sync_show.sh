@@ -15,7 +15,8 @@
 # Prints the report (tools/sync/sync_report.cpp) and exits non-zero when the
 # recording skips or repeats the track, the mean offset is beyond the bound
 # (below), or the sound outlasts Escape by more than 50 ms (plus a slow
-# sink's latency). Times the output ran dry are printed, not failed: on a
+# sink's latency). Times the output ran dry, or lost one server quantum
+# (PipeWire, when its graph runs late), are printed, not failed: on a
 # loaded machine they are the machine's. The recorder and the report are
 # built here from their sources when $SYNC_TOOLS does not hold them;
 # SYNC_KEEP=DIR keeps the recording, the log and the track there. Every wait

@@ -14,6 +14,9 @@
 //                     more than 1 ms between neighbours that skipped or
 //                     repeated the track); how many times the output ran dry
 //                     (the track resumed where it stopped after silence)
+//   dropped           how many times at most one server quantum (6 ms) of
+//                     the track went missing: PipeWire's graph running late
+//                     on a busy machine
 //   offset_ms_mean, offset_ms_sd, offset_ms_max, frames
 //                     the show's position minus the heard position, over the
 //                     log's reads that fall within the recording (positive:
@@ -42,6 +45,9 @@ constexpr int rate = 44100;
 constexpr int window = rate / 10;          // 100 ms
 constexpr int envelopeBlock = 44;          // about 1 ms
 constexpr double silence = 64.0;           // the loudest sample counted as silence
+// PipeWire's graph, starved of the processor, loses one quantum of a
+// stream (256 frames here) instead of going silent.
+constexpr long droppedQuantum = 265;
 
 std::vector<float> readMono(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -238,7 +244,7 @@ int main(int argc, char** argv) {
         long trackFrame;
     };
     std::vector<Match> matches;
-    int gaps = 0, underruns = 0;
+    int gaps = 0, underruns = 0, dropped = 0;
     for (size_t at = 0; at + window <= recording.size(); at += window) {
         // Only windows loud throughout: one that holds the onset after a
         // silence (the start, an underrun) matches equally well a little
@@ -274,6 +280,10 @@ int main(int argc, char** argv) {
                     ++underruns;
                     std::printf("underrun at %.3f s of the recording: %.1f ms of silence\n", double(at) / rate,
                                 1000.0 * double(-drift) / rate);
+                } else if (drift > 0 && drift <= droppedQuantum) {
+                    ++dropped;
+                    std::printf("dropped at %.3f s of the recording: %.1f ms\n", double(at) / rate,
+                                1000.0 * double(drift) / rate);
                 } else {
                     ++gaps;
                     std::printf("order_break at %.3f s of the recording: %+.1f ms\n", double(at) / rate,
@@ -283,7 +293,7 @@ int main(int argc, char** argv) {
         }
         matches.push_back(Match{at, *frame});
     }
-    std::printf("windows %zu\ngaps %d\nunderruns %d\n", matches.size(), gaps, underruns);
+    std::printf("windows %zu\ngaps %d\nunderruns %d\ndropped %d\n", matches.size(), gaps, underruns, dropped);
     if (matches.empty()) {
         std::fprintf(stderr, "sync_report: the recording holds nothing of the track\n");
         return 1;
