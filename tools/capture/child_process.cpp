@@ -58,6 +58,30 @@ pid_t startProgram(const std::vector<std::string>& args, bool pipeInput, int& in
     return pid;
 }
 
+pid_t startProgramReading(const std::vector<std::string>& args, bool quiet, int& outputFd) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    outputFd = -1;
+    int fds[2] = {-1, -1};
+    if (::pipe2(fds, O_CLOEXEC) != 0) return 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    if (quiet) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (pid == 0) {
+        ::close(fds[0]);
+    } else {
+        outputFd = fds[0];
+    }
+    return pid;
+}
+
 static double seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
 
 bool waitForProgram(pid_t pid, double* cpuSeconds) {

@@ -14,6 +14,11 @@ std::string findOnPath(const char* name);
 // start.
 pid_t startProgram(const std::vector<std::string>& args, bool pipeInput, int& inputFd);
 
+// Starts a program with its standard input on /dev/null and its standard
+// output on the returned descriptor; `quiet` sends its standard error to
+// /dev/null too. The pid is 0 when it could not start.
+pid_t startProgramReading(const std::vector<std::string>& args, bool quiet, int& outputFd);
+
 // Waits for the program; true when it exited with 0. `cpuSeconds`, when
 // given, receives the user and system time the program used.
 bool waitForProgram(pid_t pid, double* cpuSeconds = nullptr);
