@@ -42,6 +42,12 @@ WindowFigures FlashAnalysis::measureWindow() const {
     return w;
 }
 
+// The cells that `where` describes: over the limit, or else with the most.
+static bool counted(const FlashFigures& f, int transitions) {
+    const int flashes = transitions / 2;
+    return f.cellsOverLimit > 0 ? flashes > flashLimit : flashes > 0 && flashes == f.mostFlashes;
+}
+
 FlashFigures FlashAnalysis::measureKind(const std::vector<int>& transitions) const {
     FlashFigures f;
     for (int i = 0; i < cellCount; ++i) {
@@ -53,8 +59,7 @@ FlashFigures FlashAnalysis::measureKind(const std::vector<int>& transitions) con
     // Where: the cells over the limit, or else those with the most flashes.
     f.where = CellBox{cellsPerAxis, cellsPerAxis, 0, 0};
     for (int i = 0; i < cellCount; ++i) {
-        const int flashes = transitions[i] / 2;
-        if (f.cellsOverLimit > 0 ? flashes <= flashLimit : flashes < f.mostFlashes) continue;
+        if (!counted(f, transitions[i])) continue;
         const int column = i % cellsPerAxis, row = i / cellsPerAxis;
         f.where.column0 = std::min(f.where.column0, column);
         f.where.row0 = std::min(f.where.row0, row);
@@ -64,17 +69,15 @@ FlashFigures FlashAnalysis::measureKind(const std::vector<int>& transitions) con
     return f;
 }
 
-static bool inside(const CellBox& box, int column, int row) {
-    return column >= box.column0 && column < box.column1 && row >= box.row0 && row < box.row1;
-}
-
 void FlashAnalysis::findFlashingFrames(WindowFigures& w) const {
+    // A kind within the limits says nothing when the other is beyond them.
+    const bool general = w.general.cellsOverLimit > 0 || w.red.cellsOverLimit == 0;
+    const bool red = w.red.cellsOverLimit > 0 || w.general.cellsOverLimit == 0;
     for (int64_t frame = w.firstFrame; frame <= w.lastFrame; ++frame) {
         const uint8_t* row = &ring_[size_t(frame % framesPerWindow_) * cellCount];
         for (int i = 0; i < cellCount; ++i) {
-            const int column = i % cellsPerAxis, cellRow = i / cellsPerAxis;
-            if (((row[i] & generalBit) && inside(w.general.where, column, cellRow)) ||
-                ((row[i] & redBit) && inside(w.red.where, column, cellRow))) {
+            if ((general && (row[i] & generalBit) && counted(w.general, generalTransitions_[i])) ||
+                (red && (row[i] & redBit) && counted(w.red, redTransitions_[i]))) {
                 if (w.flashingTo < w.flashingFrom) w.flashingFrom = frame;
                 w.flashingTo = frame;
                 break;

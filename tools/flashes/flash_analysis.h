@@ -34,8 +34,8 @@ struct FlashFigures {
 
 struct WindowFigures {
     int64_t firstFrame = 0, lastFrame = -1;  // frames of the capture, inclusive
-    // The first and last frame of the window with a transition inside the
-    // boxes below: where in the second the flashing is.
+    // The first and last frame of the window with a transition in the
+    // cells that the boxes below hold: when in the second the flashing is.
     int64_t flashingFrom = 0, flashingTo = -1;
     FlashFigures general, red;
     bool crossed() const { return general.crossed() || red.crossed(); }
