@@ -213,6 +213,23 @@ class AsAUser(unittest.TestCase):
                              browser.evaluate("[screen.width, screen.height].map(v => Math.round(v * devicePixelRatio))"))
 
 
+class FlashWarning(unittest.TestCase):
+    def test_the_warning_shows_before_anything_flashes(self):
+        """The page's own box warns above its question, and nothing is drawn
+        until the question is answered."""
+        with Chromium(1024, 768) as browser:
+            browser.goto(server.url + "index.html")
+            browser.wait_for("!document.getElementById('question').hidden", timeout=30)
+            # innerText holds only what is rendered.
+            text = browser.evaluate("document.getElementById('question').innerText")
+            self.assertIn("contains rapidly flashing lights", text)
+            self.assertLess(text.index("flashing lights"), text.index("fullscreen mode?"))
+            x, y, width, height = browser.element_box("#flash-warning")
+            self.assertTrue(width > 0 and height > 0 and x >= 0 and y >= 0 and x + width <= 1024
+                            and y + height <= 768, f"the warning's box {x, y, width, height}")
+            self.assertTrue(browser.evaluate("document.getElementById('stage').hidden"))
+
+
 def wait_until(condition, what, timeout):
     """Polls `condition` about once a second until it holds; bounded."""
     deadline = time.monotonic() + timeout
