@@ -31,9 +31,9 @@ for option in "$@"; do
     --windows)
       # The MinGW compiler with POSIX threads (std::thread, std::mutex), its
       # windres, GoogleTest's sources to cross-build, Wine to run the programs,
-      # and zip for the release archive.
+      # zip for the release archive and unzip for its test.
       packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest
-                 wine wine64 zip) ;;
+                 wine wine64 zip unzip) ;;
     --web)
       # emscripten with its compiler and node; Chromium to run the page, a
       # font for the page's own text, and python3 for the server and the
