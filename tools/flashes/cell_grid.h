@@ -34,7 +34,8 @@ public:
 
     int width() const { return width_; }
     int height() const { return height_; }
-    // The pixel columns [x0, x1) and rows [y0, y1) of a cell's column or row.
+    // The first pixel column of a column of cells, the first row of a row;
+    // column or row cellsPerAxis gives the frame's width or height.
     int columnStart(int column) const { return column * width_ / cellsPerAxis; }
     int rowStart(int row) const { return row * height_ / cellsPerAxis; }
 

@@ -9,11 +9,9 @@ double CaptureTimes::seconds(int64_t frame) const { return from + frameSeconds(f
 static double percentOfScreen(int cells) { return 100.0 * cells / cellCount; }
 
 static std::string pixelBox(const CellGrid& grid, const CellBox& box) {
-    auto columnEnd = [&](int c) { return c >= cellsPerAxis ? grid.width() : grid.columnStart(c); };
-    auto rowEnd = [&](int r) { return r >= cellsPerAxis ? grid.height() : grid.rowStart(r); };
     char text[96];
-    std::snprintf(text, sizeof text, "x %d-%d, y %d-%d", grid.columnStart(box.column0), columnEnd(box.column1),
-                  grid.rowStart(box.row0), rowEnd(box.row1));
+    std::snprintf(text, sizeof text, "x %d-%d, y %d-%d", grid.columnStart(box.column0), grid.columnStart(box.column1),
+                  grid.rowStart(box.row0), grid.rowStart(box.row1));
     return text;
 }
 
@@ -35,7 +33,7 @@ static void printWindow(const CellGrid& grid, const CaptureTimes& times, const W
     std::printf("Worst second: %.3f to %.3f s", from, to);
     if (w.flashingTo >= w.flashingFrom)
         std::printf(" (%s)",
-                    scenesBetween(times.seconds(w.flashingFrom), times.seconds(w.flashingTo)).c_str());
+                    scenesBetween(times.seconds(w.flashingFrom), times.seconds(w.flashingTo + 1)).c_str());
     std::printf("\n");
     printKind("general", grid, w.general);
     printKind("red", grid, w.red);

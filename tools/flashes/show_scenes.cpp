@@ -46,7 +46,7 @@ const char* sceneName(SceneType type) {
 std::string scenesBetween(double from, double to) {
     std::string names;
     for (const SceneSpan& s : showScenes()) {
-        if (s.end <= from || s.start > to) continue;
+        if (s.end <= from || s.start >= to) continue;
         if (!names.empty()) names += ", then ";
         names += sceneName(s.type);
     }

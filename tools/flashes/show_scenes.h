@@ -17,6 +17,6 @@ std::vector<SceneSpan> showScenes();
 // "raster bars", "terrain", ...: the names the README's gallery uses.
 const char* sceneName(SceneType type);
 
-// The scenes that show time [from, to] touches, in order ("raster bars,
+// The scenes that show time [from, to) touches, in order ("raster bars,
 // then terrain").
 std::string scenesBetween(double from, double to);
