@@ -1,43 +1,12 @@
 #include "capture_test_support.h"
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 #include <stb_image.h>
 #include <stb_image_write.h>
-
-static std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-CommandResult runCaptureTool(const std::vector<std::string>& args, const std::string& workingDirectory,
-                             const std::string& environment) {
-    static int counter = 0;
-    std::string errors = std::string(BINARY_DIR) + "/capture-test-stderr-" + std::to_string(::getpid()) + "-" +
-                         std::to_string(counter++) + ".txt";
-    std::string command = "cd " + quoted(workingDirectory) + " && " + environment + " " + quoted(CAPTURE_TOOL) +
-                          " --quiet";
-    for (const auto& a : args) command += " " + quoted(a);
-    command += " >/dev/null 2>" + quoted(errors);
-    int status = std::system(command.c_str());
-    CommandResult r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(errors);
-    std::stringstream text;
-    text << in.rdbuf();
-    r.errorOutput = text.str();
-    std::remove(errors.c_str());
-    return r;
-}
 
 Picture readPng(const std::string& path) {
     Picture p;
@@ -62,12 +31,18 @@ bool writePng(const std::string& path, const Picture& p) {
 }
 
 bool fileExists(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
+    std::error_code error;
+    return std::filesystem::exists(path, error);
 }
 
 std::string scratchDirectory(const std::string& name) {
     std::string dir = std::string(BINARY_DIR) + "/capture-scratch/" + name;
-    std::system(("rm -rf " + quoted(dir) + " && mkdir -p " + quoted(dir)).c_str());
+    emptyDirectory(dir);
     return dir;
+}
+
+void emptyDirectory(const std::string& path) {
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    std::filesystem::create_directories(path, error);
 }

@@ -11,6 +11,10 @@ struct CommandResult {
 
 // Runs `cinderveil-capture` with the arguments (each shell-quoted here) in
 // `workingDirectory`; `environment` is prefixed to the command (VAR=value ...).
+// On the Linux desktop the tool runs as a program (capture_tool_process.cpp);
+// the Windows build has no such program, and draws PNG stills in the test's
+// own process instead (windows/capture_tool_in_process.cpp), in the working
+// directory it was started in and with its environment.
 CommandResult runCaptureTool(const std::vector<std::string>& args,
                              const std::string& workingDirectory = BINARY_DIR,
                              const std::string& environment = "");
@@ -27,3 +31,6 @@ bool fileExists(const std::string& path);
 
 // A fresh empty directory under the build directory.
 std::string scratchDirectory(const std::string& name);
+
+// Removes whatever is at `path` and leaves an empty directory there.
+void emptyDirectory(const std::string& path);

@@ -71,7 +71,7 @@ class GoldenFrames : public ::testing::TestWithParam<Golden> {
 protected:
     static void SetUpTestSuite() {
         scratchDirectory("golden");  // keeps the helper's parent directory made
-        std::system(("rm -rf '" + renderedDirectory() + "' && mkdir -p '" + renderedDirectory() + "'").c_str());
+        emptyDirectory(renderedDirectory());
         std::vector<std::string> args = {"-s", std::to_string(goldenWidth) + "x" + std::to_string(goldenHeight),
                                          "-r", formatRational(goldenRate), "-o",
                                          renderedDirectory() + "/frame_%d.png"};

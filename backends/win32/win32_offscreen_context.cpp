@@ -2,11 +2,13 @@
 // tests of the Windows build.
 //
 // Does: one hidden window of an exact client size with the live window's
-// pixel format and a current WGL context; buffer swaps; resizing.
-// Does not: read back the default framebuffer reliably (a hidden window
-// owns no pixels on screen; draw into render targets instead), events,
-// input, several contexts at once, or living next to the live window in
-// one process.
+// pixel format and a current WGL context; buffer swaps; resizing. Under
+// Wine on Mesa the back buffer reads back whole before the swap, which the
+// golden-frame test's capture relies on.
+// Does not: promise the default framebuffer's pixels on every Windows
+// driver (a hidden window owns no pixels on screen, and a driver may drop
+// them), events, input, several contexts at once, or living next to the
+// live window in one process.
 // Depends on: user32, gdi32 and opengl32; under Wine, an X display.
 #include <windows.h>
 

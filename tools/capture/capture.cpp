@@ -1,9 +1,7 @@
 #include "tools/capture/capture.h"
 
-#include <csignal>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 
 #include "app/app.h"
 #include "app/window.h"
@@ -16,12 +14,10 @@
 #include "timing/capture_clock.h"
 #include "tools/capture/capture_context.h"
 #include "tools/capture/frame_sink.h"
-#include "tools/capture/png_sink.h"
 #include "tools/capture/progress.h"
 #include "tools/capture/readback.h"
 #include "tools/capture/soundtrack.h"
 #include "tools/capture/stopwatch.h"
-#include "tools/capture/video_sink.h"
 
 constexpr double finalSceneHold = 4.0;  // seconds of the crash screen after the music stops
 constexpr int finalSceneEntry = 12;     // its switch time is where scene type 12 begins
@@ -122,70 +118,4 @@ bool runFrames(const FramePlan& plan, const std::vector<KeyPress>& keys, FrameSi
     while (ok && sink && readback.pending()) ok = collectInto(readback, *sink, run, error);
     if (sink) readback.close();
     return ok;
-}
-
-namespace {
-volatile std::sig_atomic_t stopRequested = 0;
-void requestStop(int) { stopRequested = 1; }
-
-int failWith(const std::string& error, int code) {
-    std::fprintf(stderr, "cinderveil-capture: %s\n", error.c_str());
-    return code;
-}
-}  // namespace
-
-int runCaptureTool(int argc, const char* const* argv) {
-    std::string error;
-    auto options = parseCaptureOptions(argc, argv, error);
-    if (!options) return failWith(error, 2);
-    if (options->help) {
-        std::fputs(captureUsage(), stdout);
-        return 0;
-    }
-    const CaptureOptions& o = *options;
-    FramePlan plan = planFrames(o, defaultShowEnd());
-
-    std::unique_ptr<FrameSink> sink;
-    if (o.kind == OutputKind::Png) {
-        sink = makePngSink(o.output, o.width, o.height, plan.writtenCount() > 1);
-    } else {
-        sink = makeVideoSink(o.output, o.width, o.height, o.rate);
-    }
-    // The output is checked before anything is drawn.
-    if (!sink->begin(error)) return failWith(error, 1);
-
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGINT, requestStop);
-    std::signal(SIGTERM, requestStop);
-
-    DecodedAudio music;
-    if (!startCaptureShow(o.width, o.height, o.rate, music, error)) {
-        sink->abandon();
-        return failWith(error, 1);
-    }
-    ProgressBar progress(plan.lastFrame() + 1, !o.quiet);
-    FrameRun run;
-    bool ok = runFrames(plan, o.keys, sink.get(), &progress, &stopRequested,
-                        run, error);
-    progress.finish(run.rendered);
-    stopCaptureShow();
-
-    if (ok && !run.interrupted && run.firstWritten < 0) {
-        ok = false;
-        error = "Escape ended the capture before the first frame to write";
-    }
-    if (!ok || run.interrupted) {
-        sink->abandon();
-        if (run.interrupted) return failWith("interrupted; the unfinished output was removed", 130);
-        return failWith(error, 1);
-    }
-    Soundtrack soundtrack;
-    soundtrack.music = music.frames() > 0 ? &music : nullptr;
-    soundtrack.rate = o.rate;
-    soundtrack.firstFrame = run.firstWritten;
-    soundtrack.endFrame = run.lastWritten + 1;
-    soundtrack.playFrame = captureClock.playFrame;
-    soundtrack.stopFrame = captureClock.stopFrame;
-    if (!sink->finish(soundtrack, error)) return failWith(error, 1);
-    return 0;
 }

@@ -44,7 +44,3 @@ struct FrameRun {
 // sink or the readback failed.
 bool runFrames(const FramePlan& plan, const std::vector<KeyPress>& keys, FrameSink* sink, ProgressBar* progress,
                const volatile std::sig_atomic_t* stop, FrameRun& run, std::string& error);
-
-// The whole tool: returns the exit code (0 done, 1 failed, 2 bad command
-// line, 130 interrupted).
-int runCaptureTool(int argc, const char* const* argv);

@@ -1,7 +1,7 @@
 // cinderveil-capture: the show rendered off-screen to PNG files or a video,
 // on the Linux desktop's platform.
 #include "backends/sdl/sdl_platform.h"
-#include "tools/capture/capture.h"
+#include "tools/capture/capture_tool.h"
 
 int main(int argc, char** argv) {
     installSdlPlatform();
