@@ -21,6 +21,7 @@
 #include "director/post_chain.h"
 #include "director/scenes.h"
 #include "director/show_start.h"
+#include "director/warm_up.h"
 #include "effects/star_mesh.h"
 #include "gl/gl_api.h"
 #include "gl/gpu_registry.h"
@@ -238,6 +239,8 @@ int main(int argc, char** argv) {
     screenLayout = computeScreenLayout(width, height);
     buildStarMesh(starSize);
     if (!startPipeline()) return 1;
+    // The music's scenes, as they come after the pre-roll: warmed up.
+    finishWarmUp();
     demoClock.musicStarted = true;
     std::printf("renderer: %s, %d x %d\n\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)), width,
                 height);

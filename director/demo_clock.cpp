@@ -4,6 +4,7 @@
 
 #include "audio/music.h"
 #include "director/scenes.h"
+#include "director/warm_up.h"
 #include "timing/frame_timer.h"
 
 DemoClock demoClock;
@@ -75,6 +76,9 @@ static void runPreRoll() {
     if (c.timerSeconds >= preRoll / 4 && sceneSettings.currentSceneType < int(loading)) switchScene(loading);
     if (c.timerSeconds >= preRoll / 2 && sceneSettings.currentSceneType < int(rasterBars)) switchScene(rasterBars);
     if (c.timerSeconds >= preRoll) {
+        // Whatever the warm-up has left is done before the music starts, so
+        // that no scene of the music pays for its programs' first use.
+        finishWarmUp();
         // After the final scene the request is only counted.
         if (!c.musicReleased) musicControl.play();
         c.musicStarted = true;

@@ -6,6 +6,7 @@
 #include "director/post_chain.h"
 #include "director/scenes.h"
 #include "director/statistics_overlay.h"
+#include "director/warm_up.h"
 #include "effects/console_frame.h"
 #include "effects/raster_bars.h"
 #include "effects/text_layers.h"
@@ -79,6 +80,9 @@ void composeScene() {
 }
 
 bool renderFrame() {
+    // Each frame of the pre-roll but the first pays for one step of the
+    // warm-up before it is drawn.
+    continueWarmUp();
     composeScene();
     runPostChain();
     return true;

@@ -39,8 +39,7 @@ bool startPipeline() {
         moments.targetsCreated = StartupMoments::now();
         createShaderPrograms();
         moments.programsCreated = StartupMoments::now();
-        warmUpPipeline();
-        moments.warmedUp = StartupMoments::now();
+        startWarmUp();
     } catch (const GlBindingFailure& failure) {
         char message[512];
         std::snprintf(message, sizeof message, "A bloody error occurred during GLSL init!\n\n%s", failure.text);

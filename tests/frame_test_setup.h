@@ -10,6 +10,7 @@
 #include "director/demo_clock.h"
 #include "director/scenes.h"
 #include "director/show_start.h"
+#include "director/warm_up.h"
 #include "effects/star_mesh.h"
 #include "gl/gl_api.h"
 #include "gl/gpu_registry.h"
@@ -57,6 +58,8 @@ inline bool startFrameTestPipeline(const char** error) {
         *error = "startPipeline failed";
         return false;
     }
+    // As the pre-roll leaves it for the music's scenes.
+    finishWarmUp();
     demoClock.musicStarted = true;
     while (glGetError() != GL_NO_ERROR) {
     }

@@ -1,8 +1,9 @@
 // The start-up warm-up on a real Mesa context of odd size (322 x 242, a
 // 161 x 121 background target): it draws with every program, and it leaves
 // no trace, neither in the GL state nor in the pixels of the nine targets
-// and the window's back buffer. A binary of its own, since the pipeline is
-// program-wide and made once.
+// and the window's back buffer; over the pre-roll it runs a step a frame
+// after the first frame, and is done before the music is asked to play. A
+// binary of its own, since the pipeline is program-wide and made once.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "audio/music.h"
+#include "director/demo_clock.h"
 #include "director/show_start.h"
 #include "director/warm_up.h"
 #include "effects/star_mesh.h"
@@ -28,12 +31,18 @@ namespace {
 
 constexpr int W = 322, H = 242;
 
+// The timer, set by the test: microseconds.
+int64_t ticks = 0;
+int64_t fakeFrequency() { return 1000000; }
+int64_t fakeCount() { return ticks; }
+
 class WarmUp : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (!openGlTestContext(W, H)) return;
         screenLayout = computeScreenLayout(W, H);
         buildStarMesh(starSize);
+        counterSource = CounterSource{fakeFrequency, fakeCount};
         started = startPipeline();
     }
     void SetUp() override { ASSERT_TRUE(started) << glTestContextError(); }
@@ -286,10 +295,62 @@ TEST_F(WarmUp, DrawsEveryFixedFunctionLayerButTheRasterBars) {
     layerObserver = nullptr;
     // The raster bars draw as the console frame does; the dust, background
     // and picture layers are the warm-up's own draws.
-    const std::vector<Layer> expected = {Layer::Solid,        Layer::Slogan,      Layer::Star,
-                                         Layer::Star,         Layer::ConsoleFrame, Layer::ConsoleText,
-                                         Layer::CrashBox,     Layer::CrashText,   Layer::Statistics};
+    const std::vector<Layer> expected = {Layer::Star,      Layer::Star,      Layer::ConsoleFrame,
+                                         Layer::ConsoleText, Layer::CrashBox,  Layer::CrashText,
+                                         Layer::Statistics,  Layer::Solid,     Layer::Slogan};
     EXPECT_EQ(drawnLayers, expected);
+}
+
+// The warm-up as the show runs it: nothing before the first frame, then one
+// step a frame, each drawing with one program at most, until every program
+// has been drawn with; and whatever is left is done before the music is
+// asked to play.
+bool finishedWhenPlayed = false;
+void recordPlay() { finishedWhenPlayed = warmUpFinished(); }
+
+TEST_F(WarmUp, RunsAStepAFrameAfterTheFirst) {
+    realUseProgram = ext::glUseProgram;
+    ext::glUseProgram = recordUseProgram;
+    usedPrograms.clear();
+    startWarmUp();
+    continueWarmUp();
+    EXPECT_TRUE(usedPrograms.empty()) << "the first frame waits for a step of the warm-up";
+    EXPECT_FALSE(warmUpFinished());
+
+    std::set<GLuint> used;
+    int frames = 0;
+    while (!warmUpFinished() && frames < 100) {
+        usedPrograms.clear();
+        continueWarmUp();
+        ++frames;
+        std::set<GLuint> inFrame(usedPrograms.begin(), usedPrograms.end());
+        inFrame.erase(0);
+        EXPECT_LE(inFrame.size(), 1u) << "frame " << frames << " of the warm-up";
+        used.insert(inFrame.begin(), inFrame.end());
+    }
+    ext::glUseProgram = realUseProgram;
+    EXPECT_TRUE(warmUpFinished());
+    EXPECT_GE(frames, 15) << "one step a frame";
+    EXPECT_EQ(used.size(), 15u);
+    usedPrograms.clear();
+    continueWarmUp();
+    EXPECT_TRUE(usedPrograms.empty()) << "nothing is left once it is done";
+}
+
+TEST_F(WarmUp, IsDoneBeforeTheMusicIsAskedToPlay) {
+    const MusicControl realMusic = musicControl;
+    musicControl.play = recordPlay;
+    startWarmUp();
+    continueWarmUp();
+    continueWarmUp();
+    ASSERT_FALSE(warmUpFinished());
+
+    demoClock.musicStarted = false;
+    ticks = static_cast<int64_t>(double(preRoll) * 1000000.0) + 1;
+    clockStep();
+    musicControl = realMusic;
+    ASSERT_TRUE(demoClock.musicStarted);
+    EXPECT_TRUE(finishedWhenPlayed);
 }
 
 }  // namespace

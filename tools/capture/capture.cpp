@@ -9,6 +9,7 @@
 #include "director/demo_clock.h"
 #include "director/frame.h"
 #include "director/show_start.h"
+#include "director/warm_up.h"
 #include "gl/pipeline.h"
 #include "platform/keys.h"
 #include "timing/capture_clock.h"
@@ -40,6 +41,9 @@ bool startCaptureShow(int width, int height, Rational rate, DecodedAudio& music,
         closeCaptureContext();
         return false;
     }
+    // Frames are not shown as they come, so the warm-up is not spread over
+    // the pre-roll: all of it now, and every frame costs what it draws.
+    finishWarmUp();
     return true;
 }
 
