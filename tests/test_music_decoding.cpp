@@ -216,7 +216,9 @@ TEST_F(Decoding, BytesInMemoryDecodeAsTheFileDoes) {
 }
 
 // The decoder's notes vanish, and the program's own lines written at the
-// same time on another thread still reach standard error.
+// same time on another thread still reach standard error. (The sanitized
+// build keeps the decoder's standard error, for the sanitizers' reports.)
+#ifndef CINDERVEIL_KEEP_STDERR
 TEST_F(Decoding, LibraryNotesStayOffStandardErrorAndTheProgramsOwnGetThrough) {
     std::ifstream in(dir / "sideband.mp2", std::ios::binary);
     std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -244,6 +246,7 @@ TEST_F(Decoding, LibraryNotesStayOffStandardErrorAndTheProgramsOwnGetThrough) {
     EXPECT_EQ(errors, expected);
     musicCloseOutput();
 }
+#endif
 
 } // namespace
 
