@@ -5,20 +5,20 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <mpg123.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
-#include <exception>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -128,7 +128,9 @@ bool unshareThenClose() {
         closedir(fds);
     } else {
         rlimit limit{};
-        int highest = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 65536)) : 1024;
+        int highest = 1024;
+        if (getrlimit(RLIMIT_NOFILE, &limit) == 0)
+            highest = static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 65536));
         for (int fd = 3; fd < highest; ++fd) open.push_back(fd);
     }
     for (int fd : open) close(fd);
