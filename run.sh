@@ -13,5 +13,6 @@ if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
   exec ./cinderveil
 fi
 echo "No display: capturing the whole show to a video file instead (a few minutes)." >&2
-./cinderveil-capture --size 854x480 --rate 30 --output "$PWD/cinderveil.mp4"
+# --force: a capture of an earlier run is replaced.
+./cinderveil-capture --size 854x480 --rate 30 --force --output "$PWD/cinderveil.mp4"
 echo "The show is in $PWD/cinderveil.mp4"

@@ -16,7 +16,7 @@
 
 #include "audio/pcm_source.h"
 
-enum class DecodeFailure { None, Unreadable, NoAudio };
+enum class DecodeFailure { None, Unreadable, NoAudio, Failed };
 
 struct DecodedAudio {
     std::vector<int16_t> samples; // interleaved left, right
@@ -32,7 +32,8 @@ constexpr int maxDecodedMinutes = 30;
 
 // A missing, unreadable or non-regular file is Unreadable; a file in which
 // no MPEG frame is found within libmpg123's resync limit, or which yields no
-// samples, is NoAudio.
+// samples, is NoAudio; a fault of the decoder itself (an exception on its
+// thread) is Failed.
 struct OpenedMusic {
     std::unique_ptr<PcmSource> source; // null on failure
     DecodeFailure failure = DecodeFailure::None;
@@ -63,3 +64,16 @@ inline DecodedAudio decodeMp3File(const char* path, int rate) { return mp3Decode
 inline DecodedAudio decodeMp3Memory(const uint8_t* bytes, size_t size, int rate) {
     return mp3Decoder.decodeMemory(bytes, size, rate);
 }
+
+// For tests of libmpg123's decoder. How a decoder thread keeps the library's
+// notes off standard error: Best tries close_range with its unshare flag,
+// then unshare and closing one by one; the others stand for a kernel without
+// close_range and for a system that refuses a private descriptor table.
+enum class DescriptorRoute { Best, UnshareThenClose, Refused };
+void mpg123ForceDescriptorRoute(DescriptorRoute route);
+
+// For tests. Called on a stream's decoder thread before each chunk it
+// decodes, with the frame of the pass it starts at; it may throw, standing
+// for a fault there. Null: none.
+using DecoderFault = void (*)(int64_t frame);
+void mpg123PlantDecoderFault(DecoderFault fault);

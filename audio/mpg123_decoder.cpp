@@ -3,19 +3,28 @@
 // frames. The whole-file calls read such a stream to its end.
 #include "audio/mp3_decoder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <mpg123.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "audio/frame_ring.h"
 #include "audio/music_file.h"
@@ -81,21 +90,81 @@ std::string openFileInput(const std::string& path, ByteInput& input) {
 // process, so the decoder's thread takes a private copy of the descriptor
 // table and points its own descriptor 2 at /dev/null: the notes go nowhere
 // while every other thread still reaches the real standard error. The copy's
-// other descriptors are closed, so that it keeps no file or socket open
-// behind the program's back. The thread itself never reports anything.
-void sendLibraryNotesNowhere() {
-    if (unshare(CLONE_FILES) != 0) return;
-    close_range(3, ~0U, 0);
+// other descriptors are closed in the same step, so that it keeps no file or
+// socket open behind the program's back.
+//
+// In the fuzzing and sanitized builds (CINDERVEIL_KEEP_STDERR) the thread
+// keeps the real standard error, so that a sanitizer's or libFuzzer's report
+// from it is seen.
+
+std::atomic<DescriptorRoute> forcedRoute{DescriptorRoute::Best};
+
+#ifndef CLOSE_RANGE_UNSHARE
+#define CLOSE_RANGE_UNSHARE (1U << 1)
+#endif
+
+// The private table with every descriptor from 3 up closed, as one call
+// (Linux 5.9; through syscall(), so that the program does not need the
+// glibc 2.34 wrapper).
+bool unshareClosingAll() {
+#ifdef SYS_close_range
+    return syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_UNSHARE) == 0;
+#else
+    errno = ENOSYS;
+    return false;
+#endif
+}
+
+// Older kernels: the private table first, then each descriptor in it
+// closed, as /proc lists them (or every number up to the limit).
+bool unshareThenClose() {
+    if (unshare(CLONE_FILES) != 0) return false;
+    std::vector<int> open;
+    if (DIR* fds = opendir("/proc/self/fd")) {
+        while (dirent* entry = readdir(fds)) {
+            int fd = std::atoi(entry->d_name);
+            if (fd > 2 && fd != dirfd(fds)) open.push_back(fd);
+        }
+        closedir(fds);
+    } else {
+        rlimit limit{};
+        int highest = 1024;
+        if (getrlimit(RLIMIT_NOFILE, &limit) == 0)
+            highest = static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 65536));
+        for (int fd = 3; fd < highest; ++fd) open.push_back(fd);
+    }
+    for (int fd : open) close(fd);
+    return true;
+}
+
+// True when the thread's descriptor 2 now leads nowhere.
+bool sendLibraryNotesNowhere() {
+#ifdef CINDERVEIL_KEEP_STDERR
+    return false;
+#endif
+    DescriptorRoute route = forcedRoute.load();
+    bool privateTable = false;
+    if (route == DescriptorRoute::Best) privateTable = unshareClosingAll() || unshareThenClose();
+    else if (route == DescriptorRoute::UnshareThenClose) privateTable = unshareThenClose();
+    if (!privateTable) return false;
     int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null < 0) {
         close(STDERR_FILENO);
-        return;
+        return true;
     }
     if (null != STDERR_FILENO) {
         dup2(null, STDERR_FILENO);
         close(null);
     }
+    return true;
 }
+
+// Where the notes cannot be sent nowhere, they are bounded instead: a
+// stream decodes at most this many passes' worth of frames, then plays on
+// as silence and says so once.
+constexpr int64_t passesWithNotes = 2;
+
+std::atomic<DecoderFault> plantedFault{nullptr};
 
 struct HandleDeleter {
     void operator()(mpg123_handle* handle) const {
@@ -156,6 +225,12 @@ struct Opening {
     std::string reason;
 };
 
+#ifdef CINDERVEIL_KEEP_STDERR
+constexpr bool keepStandardError = true;
+#else
+constexpr bool keepStandardError = false;
+#endif
+
 // One stream's decoder. Its thread opens the input, learns the exact length
 // by scanning every frame header, and then keeps the ring full, starting
 // over at the end of a looping stream. Should the decoder stop short of the
@@ -195,21 +270,67 @@ public:
         wake_.notify_one();
     }
 
+    std::string takeFailure() override {
+        if (!failed_.load()) return {};
+        std::lock_guard lock(mutex_);
+        return std::exchange(failure_, std::string());
+    }
+
 private:
+    // Nothing escapes the thread: a failure while opening is the opener's
+    // answer, a later one is kept for takeFailure(), and the stream goes on
+    // as silence so that the show keeps its time.
     void run(const InputOpener& openInput, std::promise<Opening>& opened) {
-        sendLibraryNotesNowhere();
+        notesKeptOff_ = sendLibraryNotesNowhere();
         ByteInput input; // outlives the decoder, which reads from it
-        Opening opening = open(openInput, input);
-        bool playable = opening.failure == DecodeFailure::None;
-        if (!playable) decoder_.reset();
-        opened.set_value(std::move(opening));
-        if (!playable) return;
+        bool answered = false;
+        try {
+            Opening opening = open(openInput, input);
+            bool playable = opening.failure == DecodeFailure::None;
+            if (!playable) decoder_.reset();
+            answered = true;
+            opened.set_value(std::move(opening));
+            if (!playable) return;
+            serve();
+        } catch (const std::exception& error) {
+            fail(error.what(), opened, answered);
+        } catch (...) {
+            fail("an unknown error", opened, answered);
+        }
+        decoder_.reset();
+    }
+
+    void serve() {
         while (waitForWork()) {
             int64_t frame = 0;
             if (ring_.takeRestart(frame)) seekTo(frame);
             if (!finished_ && ring_.room() >= chunkFrames) decodeChunk();
         }
+    }
+
+    void fail(const std::string& what, std::promise<Opening>& opened, bool answered) {
         decoder_.reset();
+        if (!answered) {
+            opened.set_value({DecodeFailure::Failed, "the decoder failed: " + what});
+            return;
+        }
+        stopDecoding("the decoder failed: " + what);
+        try {
+            serve();
+        } catch (...) {
+            // Silence itself failed; the reader gets nothing more.
+        }
+    }
+
+    // The rest of the stream is silence, and the reason waits for the reader.
+    void stopDecoding(const std::string& reason) {
+        {
+            std::lock_guard lock(mutex_);
+            failure_ = reason;
+        }
+        failed_ = true;
+        broken_ = true;
+        decoderEnded_ = true;
     }
 
     Opening open(const InputOpener& openInput, ByteInput& input) {
@@ -264,7 +385,8 @@ private:
         // The start is a fresh decoder, so that every pass of a loop gives
         // the very samples of the first (a seek would resample in another
         // phase); elsewhere libmpg123 seeks to the sample.
-        if (frame == 0) decoderEnded_ = !startDecoder(*input_).empty();
+        if (broken_) decoderEnded_ = true;
+        else if (frame == 0) decoderEnded_ = !startDecoder(*input_).empty();
         else decoderEnded_ = mpg123_seek(decoder_.get(), static_cast<off_t>(frame), SEEK_SET) < 0;
         emptyReadsLeft_ = 10000;
         passFrame_ = frame;
@@ -272,6 +394,7 @@ private:
     }
 
     void decodeChunk() {
+        if (DecoderFault fault = plantedFault.load(); fault && !broken_) fault(passFrame_);
         int64_t wanted = std::min(chunkFrames, length_ - passFrame_);
         int64_t got = 0;
         while (wanted > 0 && !decoderEnded_ && got == 0) {
@@ -290,6 +413,10 @@ private:
             got = wanted;
         } else {
             silentPass_ = false;
+            decodedFrames_ += got;
+            if (!notesKeptOff_ && !keepStandardError && decodedFrames_ >= passesWithNotes * length_)
+                stopDecoding("libmpg123's notes cannot be kept off standard error here, so the music stops after " +
+                             std::to_string(passesWithNotes) + " passes");
         }
         ring_.write(chunk_, got);
         passFrame_ += got;
@@ -313,6 +440,12 @@ private:
     bool finished_ = false;      // a stream that does not loop has ended
     bool silentPass_ = true;     // nothing decoded yet
     int emptyReadsLeft_ = 10000;
+    bool notesKeptOff_ = false;  // libmpg123's notes go nowhere
+    int64_t decodedFrames_ = 0;  // by libmpg123, over every pass
+    bool broken_ = false;        // nothing more is decoded
+
+    std::atomic<bool> failed_{false};
+    std::string failure_;        // under mutex_
 
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -354,6 +487,11 @@ DecodedAudio decodeWhole(OpenedMusic opened) {
         // The decoder always gets on, with sound or with silence.
         if (got == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    if (std::string reason = source.takeFailure(); !reason.empty()) {
+        audio.samples.clear();
+        audio.failure = DecodeFailure::Failed;
+        audio.reason = std::move(reason);
+    }
     return audio;
 }
 
@@ -375,3 +513,7 @@ DecodedAudio decodeMemory(const uint8_t* bytes, size_t size, int rate) {
 } // namespace
 
 const Mp3Decoder mpg123Decoder{openFileStream, decodeFile, decodeMemory};
+
+void mpg123ForceDescriptorRoute(DescriptorRoute route) { forcedRoute = route; }
+
+void mpg123PlantDecoderFault(DecoderFault fault) { plantedFault = fault; }

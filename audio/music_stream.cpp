@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "audio/mp3_decoder.h"
 #include "audio/sound_device.h"
@@ -83,6 +84,10 @@ MusicHandle musicCreateStream(const char* path, bool loop) {
         std::fprintf(stderr, "cinderveil: %s holds no playable MP3 audio; the show runs silent\n",
                      path);
         return 0;
+    case DecodeFailure::Failed:
+        std::fprintf(stderr, "cinderveil: decoding %s failed (%s); the show runs silent\n", path,
+                     music.reason.c_str());
+        return 0;
     }
     return streams->add(std::move(music.source));
 }
@@ -112,6 +117,10 @@ bool musicPlay(MusicHandle stream) {
 
 int64_t musicPositionBytes(MusicHandle stream) {
     StreamMixer* streams = mixer();
+    // The show asks for the position every frame: the place to tell, once,
+    // that the decoder has stopped and the music has turned to silence.
+    if (std::string reason = streams ? streams->takeFailure(stream) : std::string(); !reason.empty())
+        std::fprintf(stderr, "cinderveil: the music stopped (%s); the show runs silent\n", reason.c_str());
     int64_t frames = streams ? streams->positionFrames(stream) : -1;
     return frames < 0 ? -1 : frames * 4;
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class PcmSource {
@@ -22,6 +23,10 @@ public:
     // The next reads go on from `frame` (0 to the length). Never waits; a
     // decoding source gives nothing until it has got there.
     virtual void restartAt(int64_t frame) = 0;
+
+    // Why the source stopped giving sound and plays silence instead, once;
+    // "" when it has not. Never waits.
+    virtual std::string takeFailure() { return {}; }
 };
 
 // Samples that are already decoded, held whole; null when there is not

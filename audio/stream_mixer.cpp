@@ -169,6 +169,12 @@ void StreamMixer::setVolume(float volume) {
     volume_ = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
 }
 
+std::string StreamMixer::takeFailure(StreamId id) {
+    std::lock_guard lock(mutex_);
+    Stream* stream = find(id);
+    return stream ? stream->source->takeFailure() : std::string();
+}
+
 bool StreamMixer::anyPlaying() const {
     std::lock_guard lock(mutex_);
     for (const auto& slot : slots_)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "audio/heard_position.h"
@@ -36,6 +37,7 @@ public:
     int64_t positionFrames(StreamId id);     // what is heard; -1 unknown
     void setVolume(float volume);            // clamped to 0..1
     bool anyPlaying() const;                 // some stream is playing
+    std::string takeFailure(StreamId id);    // the source's, once; see PcmSource
 
 
     // The output's side: mixes `frames` stereo frames of every playing

@@ -5,6 +5,9 @@ option(CINDERVEIL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSan
 if(CINDERVEIL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # The music decoder's thread keeps the real standard error, so that a
+  # report from it (UndefinedBehaviorSanitizer writes there) is seen.
+  add_compile_definitions(CINDERVEIL_KEEP_STDERR)
 endif()
 
 # Gives a program the dlclose that keeps libraries loaded until the leak

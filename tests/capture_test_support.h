@@ -1,6 +1,7 @@
 // Running the capture tool from a test, and reading and comparing pictures.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,12 @@ struct CommandResult {
 CommandResult runCaptureTool(const std::vector<std::string>& args,
                              const std::string& workingDirectory = BINARY_DIR,
                              const std::string& environment = "");
+
+// Runs the tool as runCaptureTool does, but sends it `signal` as soon as
+// `ready()` holds (checked every 20 ms, for at most 60 s; without it the
+// tool is killed and the exit code is -1).
+CommandResult runCaptureToolAndSignal(const std::vector<std::string>& args, const std::string& workingDirectory,
+                                      const std::function<bool()>& ready, int signal);
 
 struct Picture {
     int width = 0, height = 0;

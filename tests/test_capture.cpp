@@ -2,6 +2,11 @@
 // soundtrack it lays under the picture, and whole runs of the program.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
@@ -31,6 +36,11 @@ std::optional<CaptureOptions> parse(std::vector<std::string> args, std::string& 
     return parseCaptureOptions(int(argv.size()), argv.data(), error);
 }
 
+std::vector<std::string> with(std::vector<std::string> base, std::vector<std::string> more) {
+    base.insert(base.end(), more.begin(), more.end());
+    return base;
+}
+
 struct BadCommandLine {
     std::vector<std::string> args;
     const char* says;  // a phrase of the one-line error
@@ -58,6 +68,11 @@ TEST(CaptureOptions, RejectsBadCommandLinesWithOneLine) {
         {{"-o", "a.png", "--from", "5", "--to", "5"}, "after --from"},
         {{"-o", "a.png", "--to", "5", "--frames", "3"}, "use one"},
         {{"-o", "a.png", "--frames", "0"}, "at least 1"},
+        {{"-o", "a.png", "--frames", "-3"}, "not a count"},
+        {{"-o", "y%99999999999d.png", "--frames", "3"}, "wider than a frame number"},
+        {{"-o", "y%013d.png"}, "wider than a frame number"},
+        {{"-o", "y%d%d.png"}, "only one %d"},
+        {{"-o", "y%s.png"}, "only one %d"},
         {{"-o", "a.png", "--key", "5"}, "not TIME:KEY"},
         {{"-o", "a.png", "--key", "5:Hyper"}, "unknown key 'Hyper'"},
         {{"-o", "a.png", "--frame", "3", "--from", "2"}, "does not mix"},
@@ -176,6 +191,44 @@ TEST(CaptureOptions, PlansTheFramesOfARangeOrOfStills) {
     EXPECT_EQ(plan.lastFrame(), 30);
 }
 
+// Ranges past the show's end and its margin are refused with the limit,
+// unless --past-end allows up to a day.
+TEST(CaptureOptions, RefusesRangesPastTheShowsEndUnlessAskedFor) {
+    const Rational showEnd{265, 1};  // limit 325 s; at 60 fps frame 19500
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;  // nullptr: accepted
+    } cases[] = {
+        {{"--frames", "19500"}, nullptr},
+        {{"--frames", "19501"}, "--frames: at most 19500 frames at 60 fps from 0 s end before the show's end at 265 s"},
+        {{"--frames", "999999999999"}, "at most 19500 frames"},
+        {{"--frames", "9999999999999"}, "at most 19500 frames"},
+        {{"--frames", "99999999999999999999999"}, "at most 19500 frames"},
+        {{"--from", "300", "--frames", "1501"}, "at most 1500 frames"},
+        {{"--from", "325"}, nullptr},
+        {{"--from", "325.01"}, "--from: 325.01 s is past the show's end at 265 s plus a margin of 60 s"},
+        {{"--from", "1099511627776"}, "--from: 1099511627776 s is past"},
+        {{"--to", "400"}, "--to: 400 s is past"},
+        {{"--frame", "3", "--frame", "326"}, "--frame: 326 s is past"},
+        {{"--past-end", "--from", "1000", "--frames", "600"}, nullptr},
+        {{"--past-end", "--from", "1099511627776"}, "past a day"},
+        {{"--past-end", "--frames", "9999999999999"}, "at most 5184000 frames"},
+    };
+    for (const auto& c : cases) {
+        std::string error, line;
+        for (const auto& a : c.args) line += a + " ";
+        auto o = parse(with({"-o", "a.png"}, c.args), error);
+        ASSERT_TRUE(o) << line << error;
+        bool accepted = checkRange(*o, showEnd, error);
+        if (!c.says) {
+            EXPECT_TRUE(accepted) << line << "-> " << error;
+            continue;
+        }
+        EXPECT_FALSE(accepted) << line;
+        EXPECT_NE(error.find(c.says), std::string::npos) << line << "-> " << error;
+    }
+}
+
 TEST(CaptureOptions, DefaultEndHoldsTheFinalSceneAfterTheMusicStops) {
     Rational end = defaultShowEnd();
     double seconds = double(end.num) / double(end.den);
@@ -263,10 +316,6 @@ TEST(CaptureSoundtrack, PlacesTheMusicOnThePlayAndStopFrames) {
 // Whole runs of the tool. Small pictures, few frames.
 const std::vector<std::string> smallShow = {"-s", "128x96", "-r", "30"};
 
-std::vector<std::string> with(std::vector<std::string> base, std::vector<std::string> more) {
-    base.insert(base.end(), more.begin(), more.end());
-    return base;
-}
 
 std::string listing(const std::string& dir) {
     std::string out;
@@ -298,6 +347,107 @@ TEST(CaptureTool, BadInputExitsWithOneLineAndWritesNothing) {
     EXPECT_EQ(listing(dir), "");
     CommandResult help = runCaptureTool({"--help"});
     EXPECT_EQ(help.exitCode, 0);
+}
+
+std::string contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// Names that ffmpeg would read as a protocol or an option are plain files
+// in the working directory, with the music muxed in (music.mp3 linked in)
+// or without.
+TEST(CaptureTool, VideoNamesAreAlwaysPlainFiles) {
+    if (findOnPath("ffmpeg").empty()) GTEST_SKIP() << "no ffmpeg";
+    std::string dir = scratchDirectory("video-names");
+    ASSERT_EQ(::symlink((std::string(BINARY_DIR) + "/music.mp3").c_str(), (dir + "/music.mp3").c_str()), 0);
+    std::string silentDir = scratchDirectory("video-names-silent");
+    struct Case {
+        const std::string& where;
+        const char* name;
+    } cases[] = {{dir, "pipe:1.mkv"}, {dir, "-y.mp4"}, {silentDir, "a:b.mp4"}, {silentDir, "http:x.mov"}};
+    for (const Case& c : cases) {
+        CommandResult r = runCaptureTool(with(smallShow, {"--frames", "2", "-o", c.name}), c.where);
+        EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.errorOutput;
+        EXPECT_GT(contents(c.where + "/" + c.name).size(), 1000u) << c.name;
+    }
+    EXPECT_EQ(listing(dir), "-y.mp4\nmusic.mp3\npipe:1.mkv\n");
+    EXPECT_EQ(listing(silentDir), "a:b.mp4\nhttp:x.mov\n");
+}
+
+// An existing file is replaced only with --force, a read-only one never,
+// and a file that merely looks like a temporary of the tool's is not
+// touched.
+TEST(CaptureTool, ReplacesOnlyWithForceAndNeverAReadOnlyFile) {
+    std::string dir = scratchDirectory("existing");
+    const std::string mine = "not the tool's";
+    struct Case {
+        std::vector<std::string> args;
+        const char* existing;  // made before the run
+        bool readOnly;
+        int exitCode;
+        const char* says;  // nullptr: no error
+    } cases[] = {
+        {{"-o", "a.png", "--frames", "1"}, "a.png", false, 1, "a.png exists; --force replaces it"},
+        {{"-o", "s.png", "--frames", "3"}, "s-000001.png", false, 1, "s-000001.png exists; --force replaces it"},
+        {{"-o", "r.png", "--frames", "1", "--force"}, "r.png", true, 1,
+         "r.png exists and is read-only; it is never replaced"},
+        {{"-o", "d.png", "--frames", "1", "--force"}, "d.png/", false, 1, "d.png exists and is not a regular file"},
+        {{"-o", "v.mkv", "--frames", "1"}, "v.mkv", false, 1, "v.mkv exists; --force replaces it"},
+        {{"-o", "p.png", "--frames", "1"}, "p.png.part", false, 0, nullptr},
+        {{"-o", "f.png", "--frames", "1", "--force"}, "f.png", false, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string existing = dir + "/" + c.existing;
+        if (existing.back() == '/') {
+            ASSERT_EQ(::mkdir(existing.c_str(), 0755), 0);
+        } else {
+            writeText(existing, mine);
+            if (c.readOnly) ::chmod(existing.c_str(), 0444);
+        }
+        CommandResult r = runCaptureTool(with(smallShow, c.args), dir);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args[1] << ": " << r.errorOutput;
+        if (c.says) {
+            EXPECT_NE(r.errorOutput.find(c.says), std::string::npos) << r.errorOutput;
+            EXPECT_EQ(std::count(r.errorOutput.begin(), r.errorOutput.end(), '\n'), 1) << r.errorOutput;
+        }
+        bool replaced = std::string(c.existing) == "f.png";
+        if (existing.back() != '/') {
+            EXPECT_EQ(contents(existing) == mine, !replaced) << c.existing;
+        }
+        struct stat st;
+        if (c.readOnly) {
+            ASSERT_EQ(::stat(existing.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0444u);
+        }
+    }
+    EXPECT_EQ(listing(dir), "a.png\nd.png\nf.png\np.png\np.png.part\nr.png\ns-000001.png\nv.mkv\n");
+}
+
+// A signal ends the capture and removes every file it wrote, finished
+// frames of a PNG sequence included; files that were there stay.
+TEST(CaptureTool, SignalRemovesEverythingItWrote) {
+    std::string dir = scratchDirectory("signal");
+    writeText(dir + "/keep.png", "kept");
+    struct Case {
+        const char* output;
+        int signal;
+        bool (*ready)(const std::string& dir);
+    } cases[] = {
+        {"seq.png", SIGTERM, [](const std::string& d) { return fileExists(d + "/seq-000005.png"); }},
+        {"seq.png", SIGINT, [](const std::string& d) { return fileExists(d + "/seq-000002.png"); }},
+        {"v.mkv", SIGTERM, [](const std::string& d) { return listing(d).find("v.mkv.") != std::string::npos; }},
+    };
+    for (const Case& c : cases) {
+        CommandResult r = runCaptureToolAndSignal(with(smallShow, {"--frames", "3000", "-o", c.output}), dir,
+                                                  [&] { return c.ready(dir); }, c.signal);
+        EXPECT_EQ(r.exitCode, 130) << c.output << ": " << r.errorOutput;
+        EXPECT_NE(r.errorOutput.find("interrupted; the "), std::string::npos) << r.errorOutput;
+        EXPECT_NE(r.errorOutput.find(" written w"), std::string::npos) << r.errorOutput;
+        EXPECT_EQ(listing(dir), "keep.png\n") << c.output;
+    }
 }
 
 TEST(CaptureTool, VideoWithoutFfmpegFailsButPngStillWorks) {

@@ -3,6 +3,7 @@
 // libmpg123's own notes kept off standard error. The MP3s are made at run
 // time with sox and lame.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -214,7 +216,9 @@ TEST_F(Decoding, BytesInMemoryDecodeAsTheFileDoes) {
 }
 
 // The decoder's notes vanish, and the program's own lines written at the
-// same time on another thread still reach standard error.
+// same time on another thread still reach standard error. (The sanitized
+// build keeps the decoder's standard error, for the sanitizers' reports.)
+#ifndef CINDERVEIL_KEEP_STDERR
 TEST_F(Decoding, LibraryNotesStayOffStandardErrorAndTheProgramsOwnGetThrough) {
     std::ifstream in(dir / "sideband.mp2", std::ios::binary);
     std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -241,6 +245,120 @@ TEST_F(Decoding, LibraryNotesStayOffStandardErrorAndTheProgramsOwnGetThrough) {
     for (int line = 0; line < 20; ++line) expected += "line " + std::to_string(line) + "\n";
     EXPECT_EQ(errors, expected);
     musicCloseOutput();
+}
+#endif
+
+} // namespace
+
+namespace {
+
+// Each way the decoder thread can keep libmpg123's notes off standard
+// error: the notes vanish, and the thread holds no copy of the program's
+// descriptors (the last writer of a pipe closed here ends it at once).
+// Where no private table can be had, the notes are bounded: two passes of
+// decoding, then silence and one reason.
+class DecoderThread : public Decoding {
+protected:
+    void TearDown() override {
+        mpg123ForceDescriptorRoute(DescriptorRoute::Best);
+        mpg123PlantDecoderFault(nullptr);
+        musicCloseOutput();
+    }
+};
+
+#ifndef CINDERVEIL_KEEP_STDERR
+TEST_F(DecoderThread, KeepsNotesOffStandardErrorAndNoDescriptorOfTheProgram) {
+    for (DescriptorRoute route : {DescriptorRoute::Best, DescriptorRoute::UnshareThenClose}) {
+        SCOPED_TRACE(static_cast<int>(route));
+        mpg123ForceDescriptorRoute(route);
+        int ends[2];
+        ASSERT_EQ(pipe2(ends, O_NONBLOCK), 0);
+        testing::internal::CaptureStderr();
+        OpenedMusic music = openMp3Stream(path("sideband.mp2").c_str(), rate, true);
+        ASSERT_TRUE(music.source) << music.reason;
+        readFrames(*music.source, rate * 12);  // past the loop's seam
+        std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(errors, "");
+        close(ends[1]);
+        char byte;
+        EXPECT_EQ(read(ends[0], &byte, 1), 0) << "the decoder's thread still holds the pipe";
+        close(ends[0]);
+    }
+}
+
+TEST_F(DecoderThread, WithoutAPrivateTableTheNotesStopAfterTwoPasses) {
+    mpg123ForceDescriptorRoute(DescriptorRoute::Refused);
+    testing::internal::CaptureStderr();
+    OpenedMusic music = openMp3Stream(path("sideband.mp2").c_str(), rate, true);
+    ASSERT_TRUE(music.source) << music.reason;
+    const int64_t length = music.source->lengthFrames();
+    std::vector<int16_t> played = readFrames(*music.source, length * 4);
+    std::string errors = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(played.size(), static_cast<size_t>(length) * 8);
+    size_t notes = 0;
+    for (size_t at = errors.find("Truncating"); at != std::string::npos; at = errors.find("Truncating", at + 1))
+        ++notes;
+    // 400 frames a pass, each with its note; two passes, and a chunk more.
+    EXPECT_GT(notes, 0u);
+    EXPECT_LE(notes, 2u * 400 + 200);
+    EXPECT_NE(music.source->takeFailure().find("music stops after 2 passes"), std::string::npos);
+    EXPECT_EQ(music.source->takeFailure(), "") << "said once";
+}
+#endif
+
+// A throw on the decoder's thread: while opening it is the opener's
+// answer (one line, no stream); later the stream turns to silence of its
+// full length and the show's next position query says so in one line.
+void plantedThrow(int64_t frame) {
+    if (frame >= 8192 || frame == 0) throw std::runtime_error("planted fault");
+}
+void plantedThrowLater(int64_t frame) {
+    if (frame >= 8192) throw std::runtime_error("planted fault");
+}
+
+TEST_F(DecoderThread, AThrowWhileOpeningIsAFailureOfOneLine) {
+    mpg123PlantDecoderFault(plantedThrow);
+    OpenedMusic music = openMp3Stream(path("sweep.mp3").c_str(), rate, false);
+    EXPECT_FALSE(music.source);
+    EXPECT_EQ(music.failure, DecodeFailure::Failed);
+    EXPECT_EQ(music.reason, "the decoder failed: planted fault");
+
+    ASSERT_TRUE(musicOpenSilentOutput(rate));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(musicCreateStream(path("sweep.mp3").c_str(), true), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "cinderveil: decoding " + path("sweep.mp3") + " failed (the decoder failed: planted fault); the show runs silent\n");
+}
+
+TEST_F(DecoderThread, AThrowWhilePlayingTurnsTheRestToSilenceAndIsToldOnce) {
+    mpg123PlantDecoderFault(plantedThrowLater);
+    DecodedAudio whole = decodeMp3File(path("sweep.mp3").c_str(), rate);
+    EXPECT_EQ(whole.failure, DecodeFailure::Failed);
+    EXPECT_EQ(whole.reason, "the decoder failed: planted fault");
+
+    OpenedMusic music = openMp3Stream(path("sweep.mp3").c_str(), rate, false);
+    ASSERT_TRUE(music.source) << music.reason;
+    const int64_t length = music.source->lengthFrames();
+    std::vector<int16_t> played = readFrames(*music.source, length);
+    ASSERT_EQ(played.size(), static_cast<size_t>(length) * 2) << "the stream keeps its length";
+    EXPECT_NE(played[8191 * 2], 0) << "sound before the fault";
+    EXPECT_EQ(std::vector<int16_t>(played.begin() + 8192 * 2, played.end()),
+              std::vector<int16_t>(played.size() - 8192 * 2, 0)) << "silence after it";
+    EXPECT_EQ(music.source->takeFailure(), "the decoder failed: planted fault");
+
+    ASSERT_TRUE(musicOpenSilentOutput(rate));
+    testing::internal::CaptureStderr();
+    MusicHandle stream = musicCreateStream(path("sweep.mp3").c_str(), false);
+    ASSERT_NE(stream, 0u);
+    EXPECT_TRUE(musicPlay(stream));
+    // The ring fills two seconds ahead at once, so the fault comes within
+    // milliseconds; the show's queries go on all the while.
+    for (int query = 0; query < 200; ++query) {
+        EXPECT_GE(musicPositionBytes(stream), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "cinderveil: the music stopped (the decoder failed: planted fault); the show runs silent\n");
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-// Every file in tests/fuzz/regressions/ through the fuzz harness, in the
-// normal build: each one crashed the fuzz target once, or stands for a case
-// that did. A broken promise of the harness aborts this test after naming
+// Every file in tests/fuzz/regressions/ through a fuzz harness (the
+// whole-file one or the streaming one), in the normal build: each one
+// crashed a fuzz target once, or stands for a case that did. A broken promise of the harness aborts this test after naming
 // itself; the file's name is printed just before it runs. Damaged input must
 // also stay silent, nothing on standard error, and quick: a file of a few
 // kilobytes that holds the program for seconds is a fault.
@@ -44,7 +44,10 @@ TEST(FuzzRegressions, EveryFileRunsThroughTheHarnessSilently) {
         auto start = std::chrono::steady_clock::now();
         testing::internal::CaptureStderr();
         EXPECT_EQ(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()), 0) << file.filename();
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << file.filename();
+        std::string errors = testing::internal::GetCapturedStderr();
+#ifndef CINDERVEIL_KEEP_STDERR  // there libmpg123's notes reach standard error
+        EXPECT_EQ(errors, "") << file.filename();
+#endif
         // Milliseconds when all is well, even under the sanitizers.
         std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         EXPECT_LT(took.count(), 5.0) << file.filename();

@@ -32,20 +32,26 @@ int runCaptureTool(int argc, const char* const* argv) {
         return 0;
     }
     const CaptureOptions& o = *options;
-    FramePlan plan = planFrames(o, defaultShowEnd());
+    const Rational showEnd = defaultShowEnd();
+    if (!checkRange(o, showEnd, error)) return failWith(error, 2);
+    FramePlan plan = planFrames(o, showEnd);
 
-    std::unique_ptr<FrameSink> sink;
-    if (o.kind == OutputKind::Png) {
-        sink = makePngSink(o.output, o.width, o.height, plan.writtenCount() > 1);
-    } else {
-        sink = makeVideoSink(o.output, o.width, o.height, o.rate);
-    }
-    // The output is checked before anything is drawn.
-    if (!sink->begin(error)) return failWith(error, 1);
-
+    // From here on a signal ends the capture, which removes what it wrote.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGINT, requestStop);
     std::signal(SIGTERM, requestStop);
+
+    std::unique_ptr<FrameSink> sink;
+    if (o.kind == OutputKind::Png) {
+        sink = makePngSink(o.output, o.width, o.height, plan, o.force);
+    } else {
+        sink = makeVideoSink(o.output, o.width, o.height, o.rate, o.force);
+    }
+    // The output is checked before anything is drawn.
+    if (!sink->begin(error)) {
+        sink->abandon();
+        return failWith(error, 1);
+    }
 
     DecodedAudio music;
     if (!startCaptureShow(o.width, o.height, o.rate, music, error)) {
@@ -64,9 +70,9 @@ int runCaptureTool(int argc, const char* const* argv) {
         error = "Escape ended the capture before the first frame to write";
     }
     if (!ok || run.interrupted) {
-        sink->abandon();
-        if (run.interrupted) return failWith("interrupted; the unfinished output was removed", 130);
-        return failWith(error, 1);
+        std::string removed = sink->abandon();
+        if (run.interrupted) return failWith("interrupted; " + removed, 130);
+        return failWith(error + "; " + removed, 1);
     }
     Soundtrack soundtrack;
     soundtrack.music = music.frames() > 0 ? &music : nullptr;
@@ -75,6 +81,6 @@ int runCaptureTool(int argc, const char* const* argv) {
     soundtrack.endFrame = run.lastWritten + 1;
     soundtrack.playFrame = captureClock.playFrame;
     soundtrack.stopFrame = captureClock.stopFrame;
-    if (!sink->finish(soundtrack, error)) return failWith(error, 1);
+    if (!sink->finish(soundtrack, error)) return failWith(error + "; " + sink->abandon(), 1);
     return 0;
 }

@@ -111,7 +111,7 @@ bool FrameSink::drain(std::string& error) {
 
 bool FrameSink::finish(const Soundtrack&, std::string& error) { return drain(error); }
 
-void FrameSink::abandon() {
+std::string FrameSink::abandon() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         queue_.clear();
@@ -119,6 +119,7 @@ void FrameSink::abandon() {
     }
     std::string ignored;
     drain(ignored);
+    return "nothing was written";
 }
 
 namespace {

@@ -44,8 +44,9 @@ public:
     // Waits for every queued frame, then completes the output.
     virtual bool finish(const Soundtrack& soundtrack, std::string& error);
 
-    // Drops the queue and removes everything not yet complete.
-    virtual void abandon();
+    // Drops the queue and removes every file the capture wrote; returns
+    // what was removed or left, for the one-line report.
+    virtual std::string abandon();
 
     int width() const { return width_; }
     int height() const { return height_; }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "gl/screen_size.h"
@@ -14,7 +17,8 @@ const char* captureUsage() {
         "\n"
         "  -o, --output PATH   where to write (required):\n"
         "                        NAME.png  PNG stills; a %d or %05d in NAME takes the frame\n"
-        "                                  number, otherwise a sequence gets \"-NNNNNN\" added\n"
+        "                                  number (width at most 12), otherwise a sequence\n"
+        "                                  gets \"-NNNNNN\" added\n"
         "                        NAME.mp4, NAME.mkv, NAME.mov  H.264 video with the music,\n"
         "                                  through the ffmpeg program\n"
         "  -s, --size WxH      picture size, " + screenSizeLimits() + " (default 1280x720);\n"
@@ -28,12 +32,16 @@ const char* captureUsage() {
         "      --frame T       one still at show time T; repeatable; PNG only\n"
         "      --key T:NAME    press key NAME at show time T (F1, Enter, Escape, ...);\n"
         "                      repeatable; Escape ends the capture there\n"
+        "      --force         replace existing output files (never read-only ones)\n"
+        "      --past-end      allow a range more than 60 s past the show's end (up to a day)\n"
         "  -q, --quiet         no progress bar\n"
         "  -h, --help          this text\n"
         "\n"
         "Frames before --from are still drawn, so that every frame written is exactly the\n"
         "frame of a capture from the start. Without music.mp3 in the working directory the\n"
-        "video is silent.\n";
+        "video is silent. An existing file is never replaced without --force; files are\n"
+        "written under temporary names and renamed when whole, and an interrupted capture\n"
+        "(Ctrl-C, SIGTERM) removes everything it wrote.\n";
     return text.c_str();
 }
 
@@ -108,12 +116,41 @@ static bool parseKey(const std::string& text, CaptureOptions& o, std::string& er
 }
 
 static bool parseCount(const std::string& text, CaptureOptions& o, std::string& error) {
-    if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos ||
-        std::stoll(text) < 1) {
-        error = "--frames: '" + text + "' is not a count of at least 1";
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+        error = "--frames: '" + text + "' is not a count of frames (like 600)";
         return false;
     }
-    o.frames = std::stoll(text);
+    // A count too large for a number is as large as can be: checkRange
+    // refuses it, naming the real limit.
+    int64_t count = INT64_MAX;
+    if (std::from_chars(text.data(), text.data() + text.size(), count).ec != std::errc()) count = INT64_MAX;
+    if (count < 1) {
+        error = "--frames: the count must be at least 1, not " + text;
+        return false;
+    }
+    o.frames = count;
+    return true;
+}
+
+// One %d field for the frame number with an optional zero flag and a
+// width a frame number can have, and no other conversion: anything else
+// could make snprintf misbehave or give every frame the same name.
+static bool checkPngFrameField(const std::string& output, std::string& error) {
+    size_t p = output.find('%');
+    if (p == std::string::npos) return true;
+    size_t i = p + 1;
+    if (i < output.size() && output[i] == '0') ++i;
+    size_t digits = i;
+    while (i < output.size() && std::isdigit(static_cast<unsigned char>(output[i]))) ++i;
+    if (i >= output.size() || output[i] != 'd' || output.find('%', i) != std::string::npos) {
+        error = "--output: only one %d field (like %05d) may stand in a PNG name: " + output;
+        return false;
+    }
+    if (i - digits > 2 || (i > digits && std::stoi(output.substr(digits, i - digits)) > widestFrameField)) {
+        error = "--output: the field " + output.substr(p, i + 1 - p) + " is wider than a frame number (at most %0" +
+                std::to_string(widestFrameField) + "d)";
+        return false;
+    }
     return true;
 }
 
@@ -132,6 +169,7 @@ static bool checkTogether(CaptureOptions& o, bool fromGiven, std::string& error)
         error = "--output: '" + o.output + "' must end in .png, .mp4, .mkv or .mov";
         return false;
     }
+    if (o.kind == OutputKind::Png && !checkPngFrameField(o.output, error)) return false;
     if (o.to && o.frames) {
         error = "--to and --frames both give the end; use one";
         return false;
@@ -174,6 +212,10 @@ std::optional<CaptureOptions> parseCaptureOptions(int argc, const char* const* a
         }
         if (arg == "-q" || arg == "--quiet") {
             o.quiet = true;
+            continue;
+        }
+        if (arg == "--force" || arg == "--past-end") {
+            (arg == "--force" ? o.force : o.pastEnd) = true;
             continue;
         }
         static const char* const valued[] = {"-o", "--output", "-s", "--size", "-r", "--rate", "--from",
@@ -236,4 +278,45 @@ FramePlan planFrames(const CaptureOptions& o, Rational showEnd) {
     plan.end = o.frames ? plan.first + *o.frames : firstFrameAtOrAfter(o.to ? *o.to : showEnd, o.rate);
     if (plan.end <= plan.first) plan.end = plan.first + 1;  // a start past the end still gives a frame
     return plan;
+}
+
+static std::string seconds(Rational t) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.15g s", double(t.num) / double(t.den));
+    return text;
+}
+
+bool checkRange(const CaptureOptions& o, Rational showEnd, std::string& error) {
+    const Rational limit = o.pastEnd ? Rational{longestCaptureSeconds, 1}
+                                     : Rational{showEnd.num + pastEndMarginSeconds * showEnd.den, showEnd.den};
+    const std::string why = o.pastEnd ? "a day, the longest capture even with --past-end"
+                                      : "the show's end at " + seconds(showEnd) + " plus a margin of " +
+                                            std::to_string(pastEndMarginSeconds) + " s; --past-end allows more";
+    auto late = [&](Rational t) { return __int128(t.num) * limit.den > __int128(limit.num) * t.den; };
+    for (Rational t : o.stills) {
+        if (late(t)) {
+            error = "--frame: " + seconds(t) + " is past " + why;
+            return false;
+        }
+    }
+    if (late(o.from)) {
+        error = "--from: " + seconds(o.from) + " is past " + why;
+        return false;
+    }
+    if (o.to && late(*o.to)) {
+        error = "--to: " + seconds(*o.to) + " is past " + why;
+        return false;
+    }
+    if (o.frames) {
+        // The frames from --from whose times come before the limit.
+        const int64_t first = firstFrameAtOrAfter(o.from, o.rate);
+        const int64_t end = firstFrameAtOrAfter(limit, o.rate);
+        const int64_t room = std::max<int64_t>(end - first, 1);
+        if (*o.frames > room) {
+            error = "--frames: at most " + std::to_string(room) + " frames at " + formatRational(o.rate) +
+                    " fps from " + seconds(o.from) + " end before " + why;
+            return false;
+        }
+    }
+    return true;
 }

@@ -27,9 +27,18 @@ struct CaptureOptions {
     std::vector<KeyPress> keys;
     bool quiet = false;
     bool help = false;
+    bool force = false;    // an existing output may be replaced
+    bool pastEnd = false;  // the range may run past the show's end
 };
 
 constexpr int64_t maximumRate = 1000;  // the demo clock counts faster frames as 0 fps
+// How far past the show's end a range may run without --past-end, and
+// with it.
+constexpr int64_t pastEndMarginSeconds = 60;
+constexpr int64_t longestCaptureSeconds = 24 * 60 * 60;
+// The widest %d field of a PNG name: a frame number of a day at the
+// highest rate has 8 digits.
+constexpr int widestFrameField = 12;
 
 // Parses argv[1..]; on error returns nothing and sets `error` to one line.
 std::optional<CaptureOptions> parseCaptureOptions(int argc, const char* const* argv, std::string& error);
@@ -47,3 +56,8 @@ struct FramePlan {
     bool writes(int64_t frame) const;
 };
 FramePlan planFrames(const CaptureOptions& options, Rational showEnd);
+
+// Whether the frames asked for lie within the show (ending at `showEnd`)
+// and its margin, or within a day with --past-end; one line in `error`
+// when not. planFrames() may be called only once this has passed.
+bool checkRange(const CaptureOptions& options, Rational showEnd, std::string& error);

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cctype>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -36,8 +36,11 @@ static bool hasFrameField(const std::string& output) { return output.find('%') !
 
 std::string pngFrameName(const std::string& output, int64_t frame, bool sequence) {
     if (hasFrameField(output)) {
-        char name[4096];
-        std::snprintf(name, sizeof name, output.c_str(), static_cast<long long>(frame));
+        // The field was checked (checkPngFrameField): one %d, of a width
+        // that a frame number can have.
+        int length = std::snprintf(nullptr, 0, output.c_str(), static_cast<long long>(frame));
+        std::string name(size_t(std::max(length, 0)), '\0');
+        std::snprintf(name.data(), name.size() + 1, output.c_str(), static_cast<long long>(frame));
         return name;
     }
     if (!sequence) return output;
@@ -46,37 +49,34 @@ std::string pngFrameName(const std::string& output, int64_t frame, bool sequence
     return output.substr(0, output.size() - 4) + number + output.substr(output.size() - 4);
 }
 
-// A %d field for the frame number with an optional zero flag and width,
-// and no other conversion; anything else could make snprintf misbehave.
-static bool validFrameField(const std::string& output) {
-    size_t p = output.find('%');
-    if (p == std::string::npos) return true;
-    size_t i = p + 1;
-    if (i < output.size() && output[i] == '0') ++i;
-    while (i < output.size() && std::isdigit(static_cast<unsigned char>(output[i]))) ++i;
-    if (i >= output.size() || output[i] != 'd') return false;
-    return output.find('%', i) == std::string::npos;
-}
 
 namespace {
 class PngSink : public FrameSink {
 public:
-    PngSink(const std::string& output, int width, int height, bool sequence)
-        : FrameSink(width, height, 2, 4), output_(output), sequence_(sequence) {
+    PngSink(const std::string& output, int width, int height, const FramePlan& plan, bool replace)
+        : FrameSink(width, height, 2, 4), output_(output), plan_(plan), sequence_(plan.writtenCount() > 1),
+          replace_(replace) {
         // One filter for every row (Paeth) instead of trying all five: as
         // small with zlib, and the trials were most of the remaining time.
         stbi_write_force_png_filter = 4;
     }
 
     bool begin(std::string& error) override {
-        if (!validFrameField(output_)) {
-            error = "--output: only one %d field (like %05d) may stand in a PNG name: " + output_;
-            return false;
-        }
-        std::string first = pngFrameName(output_, 0, sequence_);
-        // printf fields widen the name as they will; the long form is used.
-        return probeWritable(hasFrameField(output_) ? pngFrameName(output_, 999999, true) : first, error) &&
-               FrameSink::begin(error);
+        // Every name the plan will write is looked at before the first frame
+        // is drawn (as far as a few seconds allow); a name that turns up
+        // later still stops the capture when its frame is written.
+        std::vector<int64_t> frames = plan_.stills;
+        for (int64_t frame = plan_.first; plan_.stills.empty() && frame < std::min(plan_.end, plan_.first + 200000);
+             ++frame)
+            frames.push_back(frame);
+        for (int64_t frame : frames)
+            if (!outputNameUsable(pngFrameName(output_, frame, sequence_), replace_, error)) return false;
+        return probeWritable(pngFrameName(output_, plan_.lastFrame(), sequence_), error) && FrameSink::begin(error);
+    }
+
+    std::string abandon() override {
+        FrameSink::abandon();
+        return files_.removeAll();
     }
 
 protected:
@@ -84,12 +84,9 @@ protected:
         SinkTimes spent;
         double start = threadCpuSeconds();
         std::string name = pngFrameName(output_, frame, sequence_);
-        std::string temporary = name + ".part";
-        int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0) {
-            error = "cannot write " + errnoText(temporary);
-            return false;
-        }
+        std::string temporary;
+        int fd = files_.createTemporary(name, ".part", temporary, error);
+        if (fd < 0) return false;
         struct Target {
             int fd;
             bool ok;
@@ -105,11 +102,9 @@ protected:
         int encoded = stbi_write_png_to_func(sink, &target, width_, height_, 3, topRow, -stride);
         bool ok = encoded != 0 && target.ok;
         if (::close(fd) != 0) ok = false;
-        if (ok && std::rename(temporary.c_str(), name.c_str()) != 0) ok = false;
-        if (!ok) {
-            error = "cannot write " + errnoText(name);
-            ::unlink(temporary.c_str());
-        }
+        if (!ok) error = "cannot write " + errnoText(temporary);
+        if (ok) ok = files_.finish(temporary, name, replace_, error);
+        if (!ok) files_.removeTemporary(temporary);
         spent.writing = threadCpuSeconds() - start;
         addTimes(spent);
         return ok;
@@ -117,10 +112,14 @@ protected:
 
 private:
     std::string output_;
+    FramePlan plan_;
     bool sequence_;
+    bool replace_;
+    OwnedFiles files_;
 };
 }  // namespace
 
-std::unique_ptr<FrameSink> makePngSink(const std::string& output, int width, int height, bool sequence) {
-    return std::make_unique<PngSink>(output, width, height, sequence);
+std::unique_ptr<FrameSink> makePngSink(const std::string& output, int width, int height, const FramePlan& plan,
+                                       bool replace) {
+    return std::make_unique<PngSink>(output, width, height, plan, replace);
 }

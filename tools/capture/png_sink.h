@@ -6,8 +6,13 @@
 #include <string>
 
 #include "tools/capture/frame_sink.h"
+#include "tools/capture/options.h"
 
 // The file name of one frame of a PNG output.
 std::string pngFrameName(const std::string& output, int64_t frame, bool sequence);
 
-std::unique_ptr<FrameSink> makePngSink(const std::string& output, int width, int height, bool sequence);
+// Writes the frames that `plan` writes, one file each when it writes more
+// than one. An existing file is replaced only with `replace`, and never a
+// read-only one; begin() looks at every name first.
+std::unique_ptr<FrameSink> makePngSink(const std::string& output, int width, int height, const FramePlan& plan,
+                                       bool replace);

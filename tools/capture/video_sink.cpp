@@ -23,8 +23,8 @@ static const char* containerFormat(const std::string& output) {
 namespace {
 class VideoSink : public FrameSink {
 public:
-    VideoSink(const std::string& output, int width, int height, Rational rate)
-        : FrameSink(width, height, 1, 4), output_(output), rate_(rate) {}
+    VideoSink(const std::string& output, int width, int height, Rational rate, bool replace)
+        : FrameSink(width, height, 1, 4), output_(output), rate_(rate), replace_(replace) {}
 
     ~VideoSink() override { removeTemporaries(); }
 
@@ -34,8 +34,8 @@ public:
             error = "ffmpeg is not installed (needed for video; PNG output works without it)";
             return false;
         }
-        if (!probeWritable(output_, error)) return false;
-        pictureFile_ = output_ + ".picture.part";
+        if (!outputNameUsable(output_, replace_, error) || !createTemporary(".picture.part", pictureFile_, error))
+            return false;
         std::string size = std::to_string(width_) + "x" + std::to_string(height_);
         std::vector<std::string> args = {
             ffmpeg_, "-hide_banner", "-loglevel", "error", "-y",
@@ -46,7 +46,7 @@ public:
             "-vf", "vflip,scale=out_color_matrix=bt709:out_range=tv,format=yuv420p",
             "-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
             "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
-            "-f", containerFormat(output_), pictureFile_};
+            "-f", containerFormat(output_), asFile(pictureFile_)};
         ffmpegPid_ = startProgram(args, true, pipe_);
         if (ffmpegPid_ == 0) {
             error = "cannot start " + ffmpeg_;
@@ -66,10 +66,10 @@ public:
         return ok;
     }
 
-    void abandon() override {
+    std::string abandon() override {
         FrameSink::abandon();
         closePicture();
-        removeTemporaries();
+        return files_.removeAll();
     }
 
 protected:
@@ -95,22 +95,30 @@ private:
     }
 
     bool renameInto(const std::string& from, std::string& error) {
-        if (std::rename(from.c_str(), output_.c_str()) != 0) {
-            error = "cannot write " + errnoText(output_);
-            return false;
-        }
+        return files_.finish(from, output_, replace_, error);
+    }
+
+    // A new empty file of the capture's own, for ffmpeg to write into.
+    bool createTemporary(const char* suffix, std::string& name, std::string& error) {
+        int fd = files_.createTemporary(output_, suffix, name, error);
+        if (fd < 0) return false;
+        ::close(fd);
         return true;
     }
 
+    // ffmpeg reads a name as a protocol ("pipe:1", "http:...") or, with a
+    // dash in front, as an option; "file:" makes any name a plain file.
+    static std::string asFile(const std::string& path) { return "file:" + path; }
+
     bool muxSoundtrack(const Soundtrack& soundtrack, std::string& error) {
-        soundFile_ = output_ + ".sound.part";
-        if (!writeSoundtrackWav(soundtrack, soundFile_, error)) return false;
-        muxedFile_ = output_ + ".part";
+        if (!createTemporary(".sound.part", soundFile_, error) ||
+            !writeSoundtrackWav(soundtrack, soundFile_, error) || !createTemporary(".part", muxedFile_, error))
+            return false;
         std::vector<std::string> args = {
             ffmpeg_, "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-            "-i", pictureFile_, "-f", "wav", "-i", soundFile_,
+            "-i", asFile(pictureFile_), "-f", "wav", "-i", asFile(soundFile_),
             "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k",
-            "-f", containerFormat(output_), muxedFile_};
+            "-f", containerFormat(output_), asFile(muxedFile_)};
         int unused = -1;
         pid_t pid = startProgram(args, false, unused);
         if (pid == 0 || !waitForProgram(pid)) {
@@ -120,13 +128,18 @@ private:
         return renameInto(muxedFile_, error);
     }
 
+    // Leaves the output, once it has its final name.
     void removeTemporaries() {
-        for (const std::string* f : {&pictureFile_, &soundFile_, &muxedFile_})
-            if (!f->empty()) ::unlink(f->c_str());
+        for (std::string* f : {&pictureFile_, &soundFile_, &muxedFile_}) {
+            if (!f->empty()) files_.removeTemporary(*f);
+            f->clear();
+        }
     }
 
     std::string output_;
     Rational rate_;
+    bool replace_;
+    OwnedFiles files_;
     std::string ffmpeg_;
     std::string pictureFile_, soundFile_, muxedFile_;
     pid_t ffmpegPid_ = 0;
@@ -134,6 +147,7 @@ private:
 };
 }  // namespace
 
-std::unique_ptr<FrameSink> makeVideoSink(const std::string& output, int width, int height, Rational rate) {
-    return std::make_unique<VideoSink>(output, width, height, rate);
+std::unique_ptr<FrameSink> makeVideoSink(const std::string& output, int width, int height, Rational rate,
+                                         bool replace) {
+    return std::make_unique<VideoSink>(output, width, height, rate, replace);
 }

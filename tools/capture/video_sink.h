@@ -8,5 +8,7 @@
 #include "timing/rational.h"
 #include "tools/capture/frame_sink.h"
 
-// Fails in begin() without ffmpeg.
-std::unique_ptr<FrameSink> makeVideoSink(const std::string& output, int width, int height, Rational rate);
+// Fails in begin() without ffmpeg, or when `output` exists and `replace`
+// is not given (see outputNameUsable).
+std::unique_ptr<FrameSink> makeVideoSink(const std::string& output, int width, int height, Rational rate,
+                                         bool replace);
