@@ -70,18 +70,19 @@ Round measure(Mode mode, int width, int height, Rational rate, Rational seconds)
     }
     const std::string dir = "/tmp/bench_capture_" + std::to_string(::getpid());
     std::system(("mkdir -p " + dir).c_str());
-    std::unique_ptr<FrameSink> sink;
-    if (mode == Mode::Readback) sink = makeDiscardingSink(width, height);
-    if (mode == Mode::Png) sink = makePngSink(dir + "/f.png", width, height, true);
-    if (mode == Mode::Video) sink = makeVideoSink(dir + "/v.mp4", width, height, rate);
-    if (sink && !sink->begin(error)) {
-        std::fprintf(stderr, "bench_capture: %s\n", error.c_str());
-        return round;
-    }
     CaptureOptions options;
     options.rate = rate;
     options.to = seconds;
     FramePlan plan = planFrames(options, seconds);
+    // Each round replaces the files of the round before.
+    std::unique_ptr<FrameSink> sink;
+    if (mode == Mode::Readback) sink = makeDiscardingSink(width, height);
+    if (mode == Mode::Png) sink = makePngSink(dir + "/f-%05d.png", width, height, plan, true);
+    if (mode == Mode::Video) sink = makeVideoSink(dir + "/v.mp4", width, height, rate, true);
+    if (sink && !sink->begin(error)) {
+        std::fprintf(stderr, "bench_capture: %s\n", error.c_str());
+        return round;
+    }
 
     auto start = std::chrono::steady_clock::now();
     const double cpuStart = cpuSeconds();

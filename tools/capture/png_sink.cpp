@@ -37,10 +37,13 @@ static bool hasFrameField(const std::string& output) { return output.find('%') !
 std::string pngFrameName(const std::string& output, int64_t frame, bool sequence) {
     if (hasFrameField(output)) {
         // The field was checked (checkPngFrameField): one %d, of a width
-        // that a frame number can have.
-        int length = std::snprintf(nullptr, 0, output.c_str(), static_cast<long long>(frame));
+        // that a frame number can have. It is formatted as the long long
+        // that the frame number is.
+        std::string format = output;
+        format.insert(format.find('d', format.find('%')), "ll");
+        int length = std::snprintf(nullptr, 0, format.c_str(), static_cast<long long>(frame));
         std::string name(size_t(std::max(length, 0)), '\0');
-        std::snprintf(name.data(), name.size() + 1, output.c_str(), static_cast<long long>(frame));
+        std::snprintf(name.data(), name.size() + 1, format.c_str(), static_cast<long long>(frame));
         return name;
     }
     if (!sequence) return output;
