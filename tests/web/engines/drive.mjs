@@ -41,9 +41,6 @@ class Firefox {
       defaultViewport: { width, height },
       args: [`--width=${width + 40}`, `--height=${height + 200}`],
       extraPrefsFirefox: {
-        "focusmanager.testmode": true,
-        "media.autoplay.default": 0,
-        "media.autoplay.blocking_policy": 0,
         "toolkit.telemetry.reportingpolicy.firstRun": false,
         "datareporting.policy.dataSubmissionEnabled": false,
         "browser.shell.checkDefaultBrowser": false,
@@ -56,7 +53,6 @@ class Firefox {
     const pages = await this.browser.pages();
     this.page = pages[0] || (await this.browser.newPage());
     await this.page.setViewport({ width, height });
-    await this.page.bringToFront();
     this.page.on("console", (message) => consoleLine("console", message.type(), message.text()));
     this.page.on("pageerror", (error) => consoleLine("exception", "error", String(error && error.message || error)));
   }
