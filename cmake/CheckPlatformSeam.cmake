@@ -20,6 +20,8 @@ file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}
   ${SOURCE_DIR}/tools/*.cpp ${SOURCE_DIR}/tools/*.h
   ${SOURCE_DIR}/bench/*.cpp ${SOURCE_DIR}/bench/*.h
   ${SOURCE_DIR}/tests/*.cpp ${SOURCE_DIR}/tests/*.h ${SOURCE_DIR}/tests/*.c)
+# The browser tests' npm modules (tests/web/engines/node_modules) are not ours.
+list(FILTER sources EXCLUDE REGEX "/node_modules/")
 
 set(include "^[ \t]*#[ \t]*include[ \t]*[<\"]")
 set(sdl_include "${include}(SDL2/)?SDL[^>\"]*[>\"]")

@@ -1,9 +1,5 @@
 // Sphere-lattice background: a tumbling flight through hollow balls joined
 // by square pipes.
-#ifdef GL_ES
-precision highp float;
-#endif
-
 uniform vec2 resolution;
 uniform float time;
 uniform float sync;
@@ -34,12 +30,8 @@ void main()
     speed = 0.25 * time;
     origin = vec3(0.125 - 0.25 * sin(PI * speed * 0.25), 0.125 - 0.25 * cos(PI * speed * 0.25),
                   0.125 * speed);
-#ifdef GL_ES
-    vec2 p = -1.0 + 2.0 * gl_FragCoord.xy / resolution;
-#else
     // Only the lower-left quarter of the quad reaches the half-size target.
     vec2 p = -1.0 + 4.0 * gl_TexCoord[0].xy;
-#endif
     vec3 vp = normalize(vec3(p.x * resolution.x / resolution.y, p.y, 0.75));
     vp.yz = rotate(vp.yz, -PI * sin(0.5 * speed));
     vp.zx = rotate(vp.zx, -PI * cos(0.5 * speed));

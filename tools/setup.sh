@@ -3,7 +3,8 @@
 # need. Only missing packages are installed; `apt-get update` runs at most
 # once. Pass --tools to also install what the asset and music generators need,
 # --windows what the Windows build and its tests under Wine need, --web what
-# the browser build and its tests in headless Chromium need, --fuzz what
+# the browser build and its tests in Chromium, Firefox and WebKitGTK need
+# (with the npm modules of tests/web/engines/), --fuzz what
 # tools/fuzz.sh needs; several may be given.
 set -euo pipefail
 
@@ -35,10 +36,13 @@ for option in "$@"; do
       packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest
                  wine wine64 zip unzip) ;;
     --web)
-      # emscripten with its compiler and node; Chromium to run the page, a
-      # font for the page's own text, and python3 for the server and the
-      # tests (standard library only).
-      packages+=(emscripten chromium fonts-dejavu-core python3) ;;
+      # emscripten with its compiler and node; the three engines the page is
+      # tested in: Chromium, Firefox ESR and WebKitGTK (webkit2gtk-driver:
+      # WebKitWebDriver, which drives its MiniBrowser); npm for the driver
+      # of Firefox (puppeteer-core, pinned in tests/web/engines/); a font
+      # for the page's own text, and python3 for the server and the tests.
+      packages+=(emscripten chromium firefox-esr webkit2gtk-driver nodejs fonts-dejavu-core python3)
+      web=true ;;
     --fuzz)
       # clang with libFuzzer's runtime; the seeds come from the base list's
       # sox, lame, ffmpeg and imagemagick.
@@ -55,13 +59,25 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
+if [[ ${#missing[@]} -gt 0 ]]; then
+  sudo=""
+  if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
+  echo "installing: ${missing[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  if ! $sudo apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null 2>&1; then
+    $sudo apt-get update -qq
+    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  fi
+fi
 
-sudo=""
-if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
-echo "installing: ${missing[*]}" >&2
-export DEBIAN_FRONTEND=noninteractive
-if ! $sudo apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null 2>&1; then
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# The browser tests' npm modules, exactly as the lockfile pins them; npm ci
+# runs again only when the lockfile changed since the last install (a copy
+# of it is kept in node_modules).
+if [[ ${web:-false} == true ]]; then
+  engines="$(dirname "$0")/../tests/web/engines"
+  if ! cmp -s "$engines/package-lock.json" "$engines/node_modules/.installed-lock.json"; then
+    echo "installing the browser tests' npm modules" >&2
+    (cd "$engines" && npm ci --no-audit --no-fund --loglevel=error >/dev/null &&
+       cp package-lock.json node_modules/.installed-lock.json)
+  fi
 fi

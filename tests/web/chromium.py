@@ -333,6 +333,10 @@ class Chromium:
         self._wait(lambda: True if self._load_events > loads_before else None,
                    timeout, f"the load event of {url}")
 
+    def add_init_script(self, source):
+        """Runs `source` in every page before the page's own scripts."""
+        self.send("Page.addScriptToEvaluateOnNewDocument", {"source": source})
+
     def evaluate(self, expression, timeout=10.0):
         """The value of a JS expression in the page (promises awaited). Values
         must survive JSON; an exception in the page raises ChromiumError."""

@@ -148,12 +148,17 @@ def _paeth(a, b, c):
 
 def write(path, image):
     """Writes an Image as a PNG file, every row unfiltered."""
+    with open(path, "wb") as file:
+        file.write(encode(image))
+
+
+def encode(image):
+    """An Image as the bytes of a PNG file, every row unfiltered."""
     colour_type = {3: 2, 4: 6}[image.channels]
     header = struct.pack(">IIBBBBB", image.width, image.height, 8, colour_type, 0, 0, 0)
     raw = b"".join(b"\0" + bytes(row) for row in image.rows)
-    with open(path, "wb") as file:
-        file.write(SIGNATURE + _chunk(b"IHDR", header)
-                   + _chunk(b"IDAT", zlib.compress(raw, 6)) + _chunk(b"IEND", b""))
+    return (SIGNATURE + _chunk(b"IHDR", header)
+            + _chunk(b"IDAT", zlib.compress(raw, 6)) + _chunk(b"IEND", b""))
 
 
 def _chunk(kind, body):

@@ -33,6 +33,7 @@ function say(text) { element("status").textContent = text; }
 // read from the audio context's output timestamp. Without a running audio
 // context (no sound output, or sound not allowed) the position follows the
 // page's clock, silently, as the desktop's silent output does.
+const STAMP_AGREEMENT_MS = 1000;
 const music = {
   context: null,
   buffer: null,
@@ -82,11 +83,18 @@ const music = {
     logSync("play", 0);
   },
 
-  // The context time of the sample leaving the output now.
+  // The context time of the sample leaving the output now. The output
+  // timestamp is the better measure, but only when its clock is the page's:
+  // WebKitGTK's performanceTime runs at about twice the rate of
+  // performance.now(), which would put the heard sample ever further into
+  // the past. A stamp more than a second away from the page's clock is
+  // ignored for the context's own time less its latency.
   heardContextTime() {
     const stamp = this.context.getOutputTimestamp ? this.context.getOutputTimestamp() : null;
-    if (stamp && stamp.contextTime > 0 && stamp.performanceTime > 0)
-      return stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000;
+    const now = performance.now();
+    if (stamp && stamp.contextTime > 0 && stamp.performanceTime > 0 &&
+        Math.abs(now - stamp.performanceTime) <= STAMP_AGREEMENT_MS)
+      return stamp.contextTime + (now - stamp.performanceTime) / 1000;
     return this.context.currentTime - (this.context.outputLatency || this.context.baseLatency || 0);
   },
 
@@ -169,12 +177,16 @@ function answer(yes) {
   startProgram();
 }
 
-// As the desktop's box: Enter answers Yes, Escape No; Y and N too. Tab and
-// Space work on the buttons themselves.
+// As the desktop's box: Enter answers the focused button (Yes unless Tab
+// moved to No), Escape No; Y and N too. Tab and Space work on the buttons
+// themselves. Enter is answered here, not left to the button: Firefox does
+// not click a focused button on Enter while its window lacks the system's
+// focus.
 function questionKeys(event) {
   const key = event.key.toLowerCase();
   if (key === "escape" || key === "n") answer(false);
-  else if (key === "y" || (key === "enter" && document.activeElement !== element("no"))) answer(true);
+  else if (key === "y") answer(true);
+  else if (key === "enter") answer(document.activeElement !== element("no"));
   else return;
   event.preventDefault();
 }
