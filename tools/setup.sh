@@ -42,6 +42,9 @@ for option in "$@"; do
       # of Firefox (puppeteer-core, pinned in tests/web/engines/); a font
       # for the page's own text, and python3 for the server and the tests.
       packages+=(emscripten chromium firefox-esr webkit2gtk-driver nodejs fonts-dejavu-core python3)
+      # Debian's nodejs comes without npm; a node from elsewhere may bring
+      # its own, which Debian's npm would fight.
+      command -v npm >/dev/null || packages+=(npm)
       web=true ;;
     --fuzz)
       # clang with libFuzzer's runtime; the seeds come from the base list's
