@@ -59,6 +59,17 @@ if [[ -f /etc/apt/sources.list.d/debian.sources ]]; then
 fi
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 
+# The network's trust as on this machine: the certificate authorities it adds
+# to Debian's (a proxy on the way may sign with them), which npm reads
+# through NODE_EXTRA_CA_CERTS as it does here.
+extra_ca=()
+if compgen -G "/usr/local/share/ca-certificates/*.crt" >/dev/null; then
+  mkdir -p "$root/usr/local/share/ca-certificates"
+  cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
+  cat /usr/local/share/ca-certificates/*.crt >"$root/usr/local/share/ca-certificates/this-machine.pem"
+  extra_ca=(NODE_EXTRA_CA_CERTS=/usr/local/share/ca-certificates/this-machine.pem)
+fi
+
 mount_in() {  # mount_in TARGET MOUNT-ARGS...
   mkdir -p "$root$1"
   mount "${@:2}" "$root$1"
@@ -76,7 +87,7 @@ echo "running .ci/run in a fresh Debian 12 root at $root (commit $(git -C "$repo
 start=$(date +%s)
 set +e
 chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-  TERM=dumb CI=true /bin/bash -c 'cd /src/cinderveil && bash .ci/run' 2>&1 | tee /var/tmp/cinderveil-fresh-check.log | tail -n 40
+  TERM=dumb CI=true "${extra_ca[@]}" /bin/bash -c 'cd /src/cinderveil && bash .ci/run' 2>&1 | tee /var/tmp/cinderveil-fresh-check.log | tail -n 40
 status=${PIPESTATUS[0]}
 set -e
 elapsed=$(($(date +%s) - start))
