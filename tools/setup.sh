@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing and running the show
-# need. Only missing packages are installed; `apt-get update` runs at most
-# once. Pass --tools to also install what the asset and music generators need,
+# need. Only missing packages are installed, from package lists brought up
+# to date first. Pass --tools to also install what the asset and music generators need,
 # --windows what the Windows build and its tests under Wine need, --web what
 # the browser build and its tests in Chromium, Firefox and WebKitGTK need
 # (with the npm modules of tests/web/engines/), --fuzz what
@@ -67,10 +67,11 @@ if [[ ${#missing[@]} -gt 0 ]]; then
   if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
   echo "installing: ${missing[*]}" >&2
   export DEBIAN_FRONTEND=noninteractive
-  if ! $sudo apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null 2>&1; then
-    $sudo apt-get update -qq
-    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-  fi
+  # The package lists are brought up to date first: lists as old as the
+  # system's would install browsers without their security updates, and
+  # drivers older than the tests expect.
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
 # The browser tests' npm modules, exactly as the lockfile pins them; npm ci
